@@ -1,0 +1,30 @@
+#pragma once
+// The three calls a stream component passes downstream: stream start with the
+// format, one call per data buffer, end of stream. A sender catches and
+// discards whatever a receiver throws during a data call.
+#include <cstdint>
+#include <span>
+
+namespace zant {
+
+struct StreamFormat {
+  int sampleRate = 22050;
+  int channels = 1;
+  int bitsPerSample = 16;
+  bool spectrum = false;  // the values are a magnitude spectrum, not samples
+};
+
+template <typename T>
+class StreamReceiver {
+ public:
+  virtual ~StreamReceiver() = default;
+  virtual void streamStart(const StreamFormat& format) = 0;
+  // One buffer; the receiver copies what it keeps before returning.
+  virtual void streamData(std::span<const T> values) = 0;
+  virtual void streamEnd() = 0;
+};
+
+using SampleReceiver = StreamReceiver<std::int16_t>;   // 16-bit mono samples
+using SpectrumReceiver = StreamReceiver<double>;       // 128 magnitudes per call
+
+}  // namespace zant

@@ -1,0 +1,2 @@
+// The pilot tone path lives here.
+namespace zant { void pilotLibraryAnchor() {} }
