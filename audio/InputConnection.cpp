@@ -1,0 +1,161 @@
+#include "audio/InputConnection.h"
+
+#include "audio/PulseContext.h"
+#include "audio/Result.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zant::audio {
+
+namespace {
+constexpr int kOpenTimeoutMs = 3000;
+}
+
+InputConnection::InputConnection(std::string name, BlockReturned returned)
+    : name_(std::move(name)), returned_(std::move(returned)) {}
+
+InputConnection::~InputConnection() { close(); }
+
+bool InputConnection::streamReady() const {
+  return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
+bool InputConnection::isOpen() const {
+  LoopLock lock;
+  return streamReady();
+}
+
+void InputConnection::onStreamState(pa_stream* s, void* self) {
+  auto* me = static_cast<InputConnection*>(self);
+  if (pa_stream_get_state(s) == PA_STREAM_FAILED)
+    me->lastError_.store(pa_context_errno(pa_stream_get_context(s)), std::memory_order_relaxed);
+  PulseContext::instance().signal();
+}
+
+void InputConnection::onRead(pa_stream*, size_t, void* self) {
+  static_cast<InputConnection*>(self)->readAvailable();
+}
+
+int InputConnection::open(const StreamFormat& format, std::size_t blockSamples) {
+  close();
+  if (const int rc = PulseContext::instance().connect(); rc != kOk) {
+    lastError_.store(rc, std::memory_order_relaxed);
+    return rc;
+  }
+  PulseContext& pc = PulseContext::instance();
+  LoopLock lock;
+  spec_ = {PA_SAMPLE_S16LE, std::uint32_t(format.sampleRate), std::uint8_t(format.channels)};
+  blockSamples_ = blockSamples;
+  filled_ = 0;
+  stream_ = pa_stream_new(pc.context(), name_.c_str(), &spec_, nullptr);
+  if (!stream_) {
+    const int err = pa_context_errno(pc.context());
+    lastError_.store(err, std::memory_order_relaxed);
+    return err;
+  }
+  pa_stream_set_state_callback(stream_, &InputConnection::onStreamState, this);
+  pa_stream_set_read_callback(stream_, &InputConnection::onRead, this);
+  // Fragments of one block: the default would deliver 2 s at a time.
+  pa_buffer_attr attr;
+  attr.maxlength = std::uint32_t(-1);
+  attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
+  attr.fragsize = std::uint32_t(blockSamples * pa_frame_size(&spec_));
+  const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+  int err = kOk;
+  if (pa_stream_connect_record(stream_, nullptr, &attr, flags) < 0) {
+    err = pa_context_errno(pc.context());
+  } else if (!pc.waitUntil([this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || streamReady(); },
+                           kOpenTimeoutMs)) {
+    err = kTimeout;
+  } else if (!streamReady()) {
+    err = pa_context_errno(pc.context());
+    if (err == kOk) err = PA_ERR_UNKNOWN;
+  }
+  if (err != kOk) {
+    lastError_.store(err, std::memory_order_relaxed);
+    dropStream();
+    return err;
+  }
+  lastError_.store(kOk, std::memory_order_relaxed);
+  return kOk;
+}
+
+int InputConnection::addBuffer(std::int16_t* samples, std::uint64_t tag) {
+  LoopLock lock;
+  if (!streamReady()) return kNotOpen;
+  if (!samples) return kBadArgument;
+  if (!queued_.push({samples, tag})) return kQueueFull;
+  return kOk;
+}
+
+int InputConnection::start() {
+  LoopLock lock;
+  if (!streamReady()) return kNotOpen;
+  pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr);
+  if (!op) return pa_context_errno(pa_stream_get_context(stream_));
+  pa_operation_unref(op);
+  return kOk;
+}
+
+int InputConnection::reset() {
+  LoopLock lock;
+  if (!stream_) return kNotOpen;
+  if (streamReady()) {
+    if (pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(op);
+    if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
+  }
+  filled_ = 0;
+  while (!queued_.empty()) {
+    const Queued q = queued_.pop();
+    if (returned_) returned_(q.tag, false);
+  }
+  return kOk;
+}
+
+void InputConnection::close() {
+  LoopLock lock;
+  dropStream();
+  queued_.clear();
+  filled_ = 0;
+}
+
+void InputConnection::dropStream() {
+  if (!stream_) return;
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_read_callback(stream_, nullptr, nullptr);
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
+}
+
+// Copies every recorded fragment into the queued blocks, in order. A hole in
+// the stream (no data, only a length) is dropped; sound that finds no queued
+// block is lost, as on a device that ran out of buffers.
+void InputConnection::readAvailable() {
+  while (stream_ && pa_stream_readable_size(stream_) > 0) {
+    const void* data = nullptr;
+    size_t bytes = 0;
+    if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) return;
+    if (data) take(static_cast<const std::int16_t*>(data), bytes / sizeof(std::int16_t));
+    pa_stream_drop(stream_);
+  }
+}
+
+void InputConnection::take(const std::int16_t* data, std::size_t count) {
+  while (count > 0 && !queued_.empty()) {
+    Queued& front = queued_.front();
+    const std::size_t n = std::min(count, blockSamples_ - filled_);
+    std::memcpy(front.samples + filled_, data, n * sizeof(std::int16_t));
+    filled_ += n;
+    data += n;
+    count -= n;
+    if (filled_ == blockSamples_) {
+      const Queued full = queued_.pop();
+      filled_ = 0;
+      if (returned_) returned_(full.tag, true);
+    }
+  }
+}
+
+}  // namespace zant::audio

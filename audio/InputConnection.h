@@ -1,0 +1,67 @@
+#pragma once
+// InputConnection: one record stream from the default input device. Empty
+// blocks are queued with addBuffer and fill in the order added, paced by the
+// sound card; each gets one notice, in queue order, when it is full or when
+// reset hands it back unfilled.
+#include "audio/BlockRing.h"
+#include "audio/StreamReceiver.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zant::audio {
+
+class InputConnection {
+ public:
+  // Runs on the sound thread (or inside reset, on the caller's thread) with
+  // the sound layer's lock held: it must only record or queue the notice.
+  using BlockReturned = std::function<void(std::uint64_t tag, bool filled)>;
+
+  InputConnection(std::string name, BlockReturned returned);
+  ~InputConnection();
+  InputConnection(const InputConnection&) = delete;
+  InputConnection& operator=(const InputConnection&) = delete;
+
+  // Opens the default input for 16-bit PCM; recording waits for start().
+  // Undoes its partial work on failure.
+  int open(const StreamFormat& format, std::size_t blockSamples);
+  // Queues an empty block of blockSamples samples; the memory must stay
+  // valid until the block comes back.
+  int addBuffer(std::int16_t* samples, std::uint64_t tag);
+  int start();
+  // Stops recording and hands every queued block back unfilled.
+  int reset();
+  void close();
+  bool isOpen() const;
+  int lastError() const { return lastError_.load(std::memory_order_relaxed); }
+
+ private:
+  struct Queued {
+    std::int16_t* samples = nullptr;
+    std::uint64_t tag = 0;
+  };
+
+  static void onStreamState(pa_stream* s, void* self);
+  static void onRead(pa_stream* s, size_t bytes, void* self);
+  void readAvailable();
+  void take(const std::int16_t* data, std::size_t count);
+  void dropStream();
+  bool streamReady() const;
+
+  std::string name_;
+  BlockReturned returned_;
+  pa_sample_spec spec_{};
+  pa_stream* stream_ = nullptr;
+  std::size_t blockSamples_ = 0;
+  std::size_t filled_ = 0;  // samples already in the front block
+  // Written by addBuffer (capture thread), read by the sound thread; both
+  // under the main-loop lock. One element: an empty block waiting for sound.
+  BlockRing<Queued> queued_{256};
+  std::atomic<int> lastError_{0};
+};
+
+}  // namespace zant::audio

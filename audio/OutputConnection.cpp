@@ -1,0 +1,226 @@
+#include "audio/OutputConnection.h"
+
+#include "audio/PulseContext.h"
+#include "audio/Result.h"
+
+#include <algorithm>
+
+namespace zant::audio {
+
+namespace {
+constexpr int kOpenTimeoutMs = 3000;
+// Target buffer of the server: about 40 ms between a write and its sound.
+constexpr pa_usec_t kTargetLatencyUsec = 40000;
+constexpr pa_usec_t kPollMinUsec = 2000;
+constexpr pa_usec_t kPollMaxUsec = 50000;
+}  // namespace
+
+OutputConnection::OutputConnection(std::string name, BlockDone done)
+    : name_(std::move(name)), done_(std::move(done)) {}
+
+OutputConnection::~OutputConnection() { close(); }
+
+bool OutputConnection::streamReady() const {
+  return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY;
+}
+
+bool OutputConnection::isOpen() const {
+  LoopLock lock;
+  return streamReady();
+}
+
+std::size_t OutputConnection::outstanding() const {
+  LoopLock lock;
+  return pending_.size();
+}
+
+void OutputConnection::onStreamState(pa_stream* s, void* self) {
+  auto* me = static_cast<OutputConnection*>(self);
+  if (pa_stream_get_state(s) == PA_STREAM_FAILED)
+    me->lastError_.store(pa_context_errno(pa_stream_get_context(s)), std::memory_order_relaxed);
+  PulseContext::instance().signal();
+}
+
+void OutputConnection::onTimingUpdate(pa_stream*, int, void* self) {
+  auto* me = static_cast<OutputConnection*>(self);
+  me->timingKnown_ = true;
+  PulseContext::instance().signal();
+  me->pollPlayed();
+}
+
+int OutputConnection::open(const StreamFormat& format, bool startPaused) {
+  close();
+  if (const int rc = PulseContext::instance().connect(); rc != kOk) {
+    lastError_.store(rc, std::memory_order_relaxed);
+    return rc;
+  }
+  PulseContext& pc = PulseContext::instance();
+  LoopLock lock;
+  // 1. The stream, 16-bit little-endian PCM.
+  spec_ = {PA_SAMPLE_S16LE, std::uint32_t(format.sampleRate), std::uint8_t(format.channels)};
+  stream_ = pa_stream_new(pc.context(), name_.c_str(), &spec_, nullptr);
+  if (!stream_) {
+    const int err = pa_context_errno(pc.context());
+    lastError_.store(err, std::memory_order_relaxed);
+    return err;
+  }
+  pa_stream_set_state_callback(stream_, &OutputConnection::onStreamState, this);
+  // 2. A short server buffer; the default would give about 2 s of latency.
+  //    prebuf stays at its default: with 0 the read index would run past the
+  //    write index on an underrun and later blocks would be lost.
+  pa_buffer_attr attr;
+  attr.maxlength = std::uint32_t(-1);
+  attr.tlength = std::uint32_t(pa_usec_to_bytes(kTargetLatencyUsec, &spec_));
+  attr.prebuf = std::uint32_t(-1);
+  attr.minreq = std::uint32_t(-1);
+  attr.fragsize = std::uint32_t(-1);
+  const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
+                                       PA_STREAM_INTERPOLATE_TIMING |
+                                       (startPaused ? PA_STREAM_START_CORKED : 0));
+  int err = kOk;
+  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    err = pa_context_errno(pc.context());
+  } else {
+    // 3. Wait for the stream to settle.
+    const bool settled = pc.waitUntil(
+        [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || streamReady(); },
+        kOpenTimeoutMs);
+    if (!settled) err = kTimeout;
+    else if (!streamReady()) err = pa_context_errno(pc.context()) ? pa_context_errno(pc.context()) : PA_ERR_UNKNOWN;
+  }
+  if (err == kOk) {
+    // 4. A burst of writes before the first timing reply can exhaust
+    //    libpulse's write-index corrections: wait for that reply first.
+    timingKnown_ = false;
+    if (pa_operation* op = pa_stream_update_timing_info(stream_, &OutputConnection::onTimingUpdate, this)) {
+      pc.waitUntil([this] { return timingKnown_; }, kOpenTimeoutMs);
+      pa_operation_unref(op);
+    }
+  }
+  if (err != kOk) {
+    lastError_.store(err, std::memory_order_relaxed);
+    dropStream();
+    return err;
+  }
+  written_ = 0;
+  pending_.clear();
+  lastError_.store(kOk, std::memory_order_relaxed);
+  return kOk;
+}
+
+int OutputConnection::write(const void* data, std::size_t bytes, std::uint64_t tag) {
+  LoopLock lock;
+  if (!streamReady()) return kNotOpen;
+  if (bytes == 0 || bytes % pa_frame_size(&spec_) != 0) return kBadArgument;
+  if (pending_.full()) return kQueueFull;
+  if (pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+    return pa_context_errno(pa_stream_get_context(stream_));
+  written_ += bytes;
+  pending_.push({written_, tag});
+  if (!poll_) armPoll(kPollMinUsec);
+  return kOk;
+}
+
+int OutputConnection::pause() {
+  LoopLock lock;
+  if (!streamReady()) return kNotOpen;
+  pa_operation* op = pa_stream_cork(stream_, 1, nullptr, nullptr);
+  if (!op) return pa_context_errno(pa_stream_get_context(stream_));
+  pa_operation_unref(op);
+  return kOk;
+}
+
+int OutputConnection::restart() {
+  LoopLock lock;
+  if (!streamReady()) return kNotOpen;
+  pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr);
+  if (!op) return pa_context_errno(pa_stream_get_context(stream_));
+  pa_operation_unref(op);
+  // Start at once even when less than the server's prebuffer is queued.
+  if (pa_operation* trig = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(trig);
+  return kOk;
+}
+
+int OutputConnection::reset() {
+  LoopLock lock;
+  if (!streamReady()) return kNotOpen;
+  pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr);
+  if (!op) return pa_context_errno(pa_stream_get_context(stream_));
+  pa_operation_unref(op);
+  // The read index jumps to the write index: refresh the clock at once.
+  if (pa_operation* t = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(t);
+  while (!pending_.empty()) {
+    const Pending p = pending_.pop();
+    if (done_) done_(p.tag);
+  }
+  return kOk;
+}
+
+void OutputConnection::close() {
+  LoopLock lock;
+  dropStream();
+  pending_.clear();
+  written_ = 0;
+}
+
+void OutputConnection::dropStream() {
+  if (poll_) {
+    pa_threaded_mainloop_get_api(PulseContext::instance().mainloop())->time_free(poll_);
+    poll_ = nullptr;
+  }
+  if (!stream_) return;
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
+}
+
+void OutputConnection::armPoll(pa_usec_t delay) {
+  PulseContext& pc = PulseContext::instance();
+  const pa_usec_t when = pa_rtclock_now() + delay;
+  if (poll_) {
+    pa_context_rttime_restart(pc.context(), poll_, when);
+  } else {
+    poll_ = pa_context_rttime_new(pc.context(), when, &OutputConnection::onPoll, this);
+  }
+}
+
+void OutputConnection::onPoll(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+  auto* me = static_cast<OutputConnection*>(self);
+  if (!me->streamReady()) return;
+  // Ask the server where its read index is; the answer hands blocks back.
+  if (pa_operation* op = pa_stream_update_timing_info(me->stream_, &OutputConnection::onTimingUpdate, me))
+    pa_operation_unref(op);
+}
+
+// Hands back every block whose last byte the server has taken, then sleeps
+// until the next one is due. The server's read index is exact; the
+// interpolated stream clock is not (it runs on while the stream is held).
+void OutputConnection::pollPlayed() {
+  const pa_timing_info* ti = streamReady() ? pa_stream_get_timing_info(stream_) : nullptr;
+  if (!ti) return;
+  std::int64_t played = ti->read_index;
+  // While playing, what the sink still buffers has not been heard yet.
+  if (ti->playing) played -= std::int64_t(pa_usec_to_bytes(ti->sink_usec, &spec_));
+  while (!pending_.empty() && std::int64_t(pending_.front().endByte) <= played) {
+    const Pending p = pending_.pop();
+    if (done_) done_(p.tag);
+  }
+  if (pending_.empty()) return;
+  const std::int64_t ahead = std::int64_t(pending_.front().endByte) - std::max<std::int64_t>(played, 0);
+  const pa_usec_t wait = ti->playing ? pa_bytes_to_usec(std::uint64_t(ahead), &spec_) : kPollMaxUsec;
+  armPoll(std::clamp<pa_usec_t>(wait + 1000, kPollMinUsec, kPollMaxUsec));
+}
+
+int OutputConnection::latencyUsec(std::uint64_t* usec) const {
+  LoopLock lock;
+  if (!streamReady()) return kNotOpen;
+  pa_usec_t lat = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(stream_, &lat, &negative) < 0)
+    return pa_context_errno(pa_stream_get_context(stream_));
+  *usec = negative ? 0 : lat;
+  return kOk;
+}
+
+}  // namespace zant::audio

@@ -1,0 +1,75 @@
+#pragma once
+// OutputConnection: one playback stream to the default output device.
+// Blocks written to it play back to back, without gaps, in write order; a
+// write returns at once (the data is copied to the server's buffer). Each
+// block gets one done notice, in write order, when it has been played or
+// handed back by reset.
+#include "audio/BlockRing.h"
+#include "audio/StreamReceiver.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zant::audio {
+
+class OutputConnection {
+ public:
+  // Runs on the sound thread (or inside reset, on the caller's thread) with
+  // the sound layer's lock held: it must only record or queue the notice.
+  using BlockDone = std::function<void(std::uint64_t tag)>;
+
+  OutputConnection(std::string name, BlockDone done);
+  ~OutputConnection();
+  OutputConnection(const OutputConnection&) = delete;
+  OutputConnection& operator=(const OutputConnection&) = delete;
+
+  // Opens the default output for 16-bit PCM of the given rate and channels;
+  // started held (paused) when asked. Undoes its partial work on failure.
+  int open(const StreamFormat& format, bool startPaused = false);
+  int write(const void* data, std::size_t bytes, std::uint64_t tag);
+  int pause();
+  int restart();
+  // Stops playback at once and hands every outstanding block back.
+  int reset();
+  // Releases the stream; outstanding blocks get no notice.
+  void close();
+
+  bool isOpen() const;
+  std::size_t outstanding() const;
+  // Total latency of the stream now (buffered + device), for measurements.
+  int latencyUsec(std::uint64_t* usec) const;
+  // The server's error of the last failure on this connection.
+  int lastError() const { return lastError_.load(std::memory_order_relaxed); }
+
+ private:
+  struct Pending {
+    std::uint64_t endByte = 0;  // write position just after the block
+    std::uint64_t tag = 0;
+  };
+
+  static void onStreamState(pa_stream* s, void* self);
+  static void onTimingUpdate(pa_stream* s, int success, void* self);
+  static void onPoll(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+  void pollPlayed();
+  void armPoll(pa_usec_t delay);
+  void dropStream();
+  bool streamReady() const;
+
+  std::string name_;
+  BlockDone done_;
+  pa_sample_spec spec_{};
+  pa_stream* stream_ = nullptr;
+  pa_time_event* poll_ = nullptr;
+  bool timingKnown_ = false;
+  std::uint64_t written_ = 0;  // bytes written since open
+  // Written by write (caller thread), read by the sound thread; both under
+  // the main-loop lock. One element: a block not yet played.
+  BlockRing<Pending> pending_{1024};
+  std::atomic<int> lastError_{0};
+};
+
+}  // namespace zant::audio

@@ -1,0 +1,167 @@
+// The output connection against the private sound server: what is written
+// comes back bit-exact from the null sink's monitor, in order and gapless.
+#include "audio/OutputConnection.h"
+#include "audio/PulseContext.h"
+#include "audio/Result.h"
+#include "support/MonitorTap.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zant::audio {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kBlock = 1103;
+
+// Block b holds a distinct pattern that never repeats inside the test.
+std::vector<std::int16_t> pattern(int b) {
+  std::vector<std::int16_t> v(kBlock);
+  for (std::size_t i = 0; i < kBlock; ++i) v[i] = std::int16_t(1000 + b * 7 + int(i % 997) * 13);
+  return v;
+}
+
+struct Recorder {
+  std::mutex m;
+  std::vector<std::uint64_t> tags;
+  void add(std::uint64_t t) {
+    std::lock_guard l(m);
+    tags.push_back(t);
+  }
+  std::vector<std::uint64_t> get() {
+    std::lock_guard l(m);
+    return tags;
+  }
+};
+
+class OutputConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(test::serverAvailable()) << "private sound server not reachable"; }
+  Recorder done;
+  OutputConnection out{"test", [this](std::uint64_t t) { done.add(t); }};
+  StreamFormat format;
+};
+
+// Finds the written blocks in the recording and checks them sample by sample.
+void expectPlayedInOrder(const std::vector<std::int16_t>& rec, int blocks) {
+  const long start = test::firstNonZero(rec);
+  ASSERT_GE(start, 0) << "nothing played";
+  ASSERT_GE(rec.size(), std::size_t(start) + blocks * kBlock) << "recording too short";
+  for (int b = 0; b < blocks; ++b) {
+    const auto want = pattern(b);
+    for (std::size_t i = 0; i < kBlock; ++i)
+      ASSERT_EQ(rec[start + b * kBlock + i], want[i]) << "block " << b << " sample " << i;
+  }
+}
+
+TEST_F(OutputConnectionTest, BlocksPlayBackToBackBitExactWithOneNoticeEachInOrder) {
+  test::MonitorTap tap;
+  ASSERT_TRUE(tap.ok());
+  ASSERT_EQ(out.open(format), kOk);
+  std::vector<std::vector<std::int16_t>> blocks;
+  for (int b = 0; b < 6; ++b) blocks.push_back(pattern(b));
+  for (int b = 0; b < 6; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  std::this_thread::sleep_for(800ms);
+  expectPlayedInOrder(tap.samples(), 6);
+  EXPECT_EQ(done.get(), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(out.outstanding(), 0u);
+}
+
+TEST_F(OutputConnectionTest, BurstOfEightyBlocksIsAcceptedWhole) {
+  test::MonitorTap tap;
+  ASSERT_EQ(out.open(format), kOk);
+  std::vector<std::vector<std::int16_t>> blocks;
+  for (int b = 0; b < 80; ++b) blocks.push_back(pattern(b));
+  for (int b = 0; b < 80; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  std::this_thread::sleep_for(4500ms);
+  expectPlayedInOrder(tap.samples(), 80);
+  EXPECT_EQ(done.get().size(), 80u);
+}
+
+TEST_F(OutputConnectionTest, ResetCutsAtOnceAndHandsEveryBlockBack) {
+  test::MonitorTap tap;
+  ASSERT_EQ(out.open(format), kOk);
+  std::vector<std::vector<std::int16_t>> blocks;
+  for (int b = 0; b < 40; ++b) blocks.push_back(pattern(b));
+  for (int b = 0; b < 40; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(out.reset(), kOk);
+  // Every block is back right away, in write order.
+  const auto tags = done.get();
+  ASSERT_EQ(tags.size(), 40u);
+  for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(tags[i], i);
+  EXPECT_EQ(out.outstanding(), 0u);
+  std::this_thread::sleep_for(400ms);
+  const auto rec = tap.samples();
+  const long start = test::firstNonZero(rec);
+  ASSERT_GE(start, 0);
+  // Far less than the 2 s written was heard, and the end of the recording is silent.
+  long lastSound = long(rec.size()) - 1;
+  while (lastSound > 0 && rec[lastSound] == 0) --lastSound;
+  EXPECT_LT(lastSound - start, long(22050 * 0.8));
+  EXPECT_GT(long(rec.size()) - lastSound, 2000);
+}
+
+TEST_F(OutputConnectionTest, PausedConnectionHoldsUntilRestart) {
+  test::MonitorTap tap;
+  ASSERT_EQ(out.open(format, /*startPaused=*/true), kOk);
+  std::vector<std::vector<std::int16_t>> blocks;
+  for (int b = 0; b < 3; ++b) blocks.push_back(pattern(b));
+  for (int b = 0; b < 3; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(test::firstNonZero(tap.samples()), -1) << "a paused connection played";
+  EXPECT_TRUE(done.get().empty());
+  ASSERT_EQ(out.restart(), kOk);
+  std::this_thread::sleep_for(500ms);
+  expectPlayedInOrder(tap.samples(), 3);
+  EXPECT_EQ(done.get().size(), 3u);
+}
+
+TEST_F(OutputConnectionTest, TwoConnectionsAreMixed) {
+  test::MonitorTap tap;
+  OutputConnection second("second", nullptr);
+  ASSERT_EQ(out.open(format, true), kOk);
+  ASSERT_EQ(second.open(format, true), kOk);
+  std::vector<std::int16_t> a(kBlock * 4, 1000), b(kBlock * 4, 234);
+  ASSERT_EQ(out.write(a.data(), a.size() * 2, 0), kOk);
+  ASSERT_EQ(second.write(b.data(), b.size() * 2, 0), kOk);
+  ASSERT_EQ(out.restart(), kOk);
+  ASSERT_EQ(second.restart(), kOk);
+  std::this_thread::sleep_for(600ms);
+  const auto rec = tap.samples();
+  long mixed = 0;
+  for (auto s : rec) mixed += s == 1234;
+  EXPECT_GT(mixed, long(kBlock * 2)) << "the two streams were not heard together";
+}
+
+TEST_F(OutputConnectionTest, WriteToClosedConnectionFailsWithoutNotice) {
+  std::vector<std::int16_t> a(kBlock, 1);
+  EXPECT_EQ(out.write(a.data(), a.size() * 2, 0), kNotOpen);
+  ASSERT_EQ(out.open(format), kOk);
+  EXPECT_EQ(out.write(a.data(), 3, 0), kBadArgument);
+  out.close();
+  EXPECT_EQ(out.write(a.data(), a.size() * 2, 0), kNotOpen);
+  EXPECT_EQ(out.reset(), kNotOpen);
+  EXPECT_TRUE(done.get().empty());
+}
+
+TEST_F(OutputConnectionTest, NoServerGivesConnectionRefusedAndALaterServerIsFoundAgain) {
+  const char* saved = std::getenv("PULSE_SERVER");
+  const std::string keep = saved ? saved : "";
+  PulseContext::instance().disconnect();
+  setenv("PULSE_SERVER", "unix:/nonexistent/zant-no-server", 1);
+  EXPECT_EQ(out.open(format), PA_ERR_CONNECTIONREFUSED);
+  EXPECT_FALSE(out.isOpen());
+  if (saved) setenv("PULSE_SERVER", keep.c_str(), 1);
+  else unsetenv("PULSE_SERVER");
+  EXPECT_EQ(out.open(format), kOk);
+}
+
+}  // namespace
+}  // namespace zant::audio
