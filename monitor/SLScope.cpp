@@ -50,6 +50,8 @@ TSLScope::TSLScope(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
   // Arial, which the window maps to Liberation Sans, 11 px high.
   QFont labels(QStringLiteral("Arial"));
   labels.setPixelSize(11);
+  // Plain white pixels, as the small labels of a measuring view used to be.
+  labels.setStyleStrategy(QFont::NoAntialias);
   setFont(labels);
   timer_.setInterval(kRefreshMs);
   connect(&timer_, &QTimer::timeout, this, [this] { refresh(); });
@@ -174,6 +176,13 @@ QRect TSLScope::axisLabelRect(const AxisLabel& label) const {
   return QRect(x, axisLineY() + kLabelGap, w, fm.height());
 }
 
+void TSLScope::paintLabel(QPainter& p, const AxisLabel& label) const {
+  // Drawn from its baseline, unclipped: a glyph may reach a pixel past
+  // its advance.
+  const QRect box = axisLabelRect(label);
+  p.drawText(QPoint(box.left(), box.top() + QFontMetrics(font()).ascent()), label.text);
+}
+
 void TSLScope::paintCache() {
   const qreal dpr = devicePixelRatioF();
   cache_ = QPixmap(size() * dpr);
@@ -208,7 +217,7 @@ void TSLScope::paintCache() {
   p.setFont(font());
   for (const AxisLabel& label : axisLabels()) {
     p.fillRect(label.x, axisY + 1, 1, kTickLength, kWhite);
-    p.drawText(axisLabelRect(label), Qt::AlignHCenter | Qt::AlignTop, label.text);
+    paintLabel(p, label);
   }
 }
 

@@ -82,6 +82,7 @@ class TSLScope : public QWidget, public SampleReceiver, public SpectrumReceiver 
   int xCount() const;
   double labelMax() const;
   void paintCache();
+  void paintLabel(QPainter& p, const AxisLabel& label) const;
   void paintRangeLines(QPainter& p, const QRect& plot);
   void paintTrace(QPainter& p, const QRect& plot);
   void setTrackX(int x);

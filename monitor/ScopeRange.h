@@ -27,14 +27,17 @@ class ScopeRange {
   // One refresh with new data whose extent is [dmin, dmax].
   void add(double dmin, double dmax);
   // Forgets the history; the bounds stay until the next add().
-  void clearHistory() { count_ = 0; }
+  void clearHistory() {
+    count_ = 0;
+    next_ = 0;  // the entries in use are always history_[0 … count_ − 1]
+  }
 
   double lower() const { return lower_; }
   double upper() const { return upper_; }
   int historySize() const { return count_; }
 
  private:
-  std::array<Extent, kHistory> history_{};  // ring, next_ is the oldest once full
+  std::array<Extent, kHistory> history_{};  // ring; once full, next_ is the oldest
   int next_ = 0;
   int count_ = 0;
   double lower_ = kInitialLower;
