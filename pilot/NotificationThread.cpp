@@ -1,0 +1,59 @@
+#include "pilot/NotificationThread.h"
+
+namespace zant::pilot {
+
+void NotificationThread::start() {
+  stop();
+  {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+    accepting_ = true;
+    stopping_ = false;
+  }
+  thread_ = std::thread([this] { run(); });
+}
+
+void NotificationThread::post(std::uint64_t tag) {
+  std::lock_guard lock(mutex_);
+  if (!accepting_ || !queue_.push(tag)) return;
+  signals_.release();
+}
+
+void NotificationThread::discard() {
+  std::lock_guard lock(mutex_);
+  accepting_ = false;
+  queue_.clear();
+}
+
+void NotificationThread::stop() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    accepting_ = false;
+    stopping_ = true;
+    queue_.clear();
+  }
+  signals_.release();
+  thread_.join();
+  // Signals of discarded notices are still counted: take them back so the
+  // next start begins at 0. Nothing posts while not accepting.
+  while (signals_.try_acquire()) {
+  }
+}
+
+void NotificationThread::run() {
+  priority_.store(raiseCurrentThreadPriority(), std::memory_order_release);
+  for (;;) {
+    signals_.acquire();
+    std::uint64_t tag = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      if (queue_.empty()) continue;  // its notice was discarded
+      tag = queue_.pop();
+    }
+    handler_(tag);
+  }
+}
+
+}  // namespace zant::pilot

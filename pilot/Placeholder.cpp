@@ -1,2 +1,0 @@
-// The pilot tone path lives here.
-namespace zant { void pilotLibraryAnchor() {} }
