@@ -1,0 +1,91 @@
+#include "console/Audio.h"
+
+#include "audio/Result.h"
+#include "console/ToneSynth.h"
+
+#include <cmath>
+
+namespace zant {
+
+Audio::Audio() : output_("ZANT tones", [this](std::uint64_t tag) { onBlockDone(tag); }) {}
+
+Audio::~Audio() { CloseWaveOut(); }
+
+void Audio::SetWaveFormat() {
+  SampleRate = 22050;
+  WaveFormat.formatTag = 1;
+  WaveFormat.channels = 1;
+  WaveFormat.samplesPerSec = std::uint32_t(SampleRate);
+  WaveFormat.bitsPerSample = 16;
+  WaveFormat.blockAlign = std::uint16_t(WaveFormat.bitsPerSample / 8 * WaveFormat.channels);
+  WaveFormat.avgBytesPerSec = WaveFormat.blockAlign * WaveFormat.samplesPerSec;
+  WaveFormat.extraSize = 0;
+}
+
+int Audio::OpenWaveOut() {
+  StreamFormat format;
+  format.sampleRate = std::int32_t(WaveFormat.samplesPerSec);
+  format.channels = WaveFormat.channels;
+  format.bitsPerSample = WaveFormat.bitsPerSample;
+  openError_ = output_.open(format);
+  if (openError_ != audio::kOk) return -2;
+  PrepareBlocks();
+  return 0;
+}
+
+void Audio::PrepareBlocks() {
+  for (Block& b : blocks_) {
+    b.data = std::make_unique<std::uint8_t[]>(kBlockBytes);
+    b.bufferLength = kBlockBytes;
+    b.loops = 1;
+    b.held.store(false, std::memory_order_relaxed);
+  }
+  blocksReady_ = true;
+}
+
+void Audio::CloseWaveOut() {
+  output_.reset();
+  output_.close();
+  FreeBlocks();
+}
+
+void Audio::FreeBlocks() {
+  blocksReady_ = false;
+  for (Block& b : blocks_) b.data.reset();
+}
+
+bool Audio::blockHeld(int block) const { return blocks_[block].held.load(std::memory_order_acquire); }
+
+std::int16_t Audio::sample(int block, int i) const {
+  const std::uint8_t* d = blocks_[block].data.get();
+  return std::int16_t(std::uint16_t(d[2 * i] | (d[2 * i + 1] << 8)));
+}
+
+void Audio::StoreSample(int block, int i, double x) {
+  storeSample(blocks_[block].data.get(), i, x);
+}
+
+void Audio::FillToneBlock(int block) {
+  fillTone(blocks_[block].data.get(), kBlockSamples, ToneFrequency, SampleCount, SampleRate);
+}
+
+void Audio::FillPilotToneBlock(int block) {
+  fillToneWithPilot(blocks_[block].data.get(), kBlockSamples, ToneFrequency, SampleCount, SampleRate);
+}
+
+int Audio::WriteBlock(int block) {
+  Block& b = blocks_[block];
+  b.held.store(true, std::memory_order_release);
+  const int rc = output_.write(b.data.get(), b.bufferLength, std::uint64_t(block));
+  if (rc != audio::kOk) b.held.store(false, std::memory_order_release);
+  return rc;
+}
+
+void Audio::ResetWaveOut() { output_.reset(); }
+
+// On the sound thread: the block has played (or was cut off) and may be reused.
+void Audio::onBlockDone(std::uint64_t tag) {
+  if (tag < blocks_.size()) blocks_[tag].held.store(false, std::memory_order_release);
+}
+
+}  // namespace zant

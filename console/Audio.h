@@ -1,0 +1,81 @@
+#pragma once
+// Audio: the tone-block output. A pool of 80 blocks of 1103 samples (16-bit
+// mono, 22050 Hz, about 50 ms each) made once when the output opens; the
+// controller fills a block right before writing it.
+#include "audio/OutputConnection.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace zant {
+
+class Audio {
+ public:
+  static constexpr int kBlockSamples = 1103;
+  static constexpr int kBlockBytes = 2 * kBlockSamples;  // 2206
+  static constexpr int kBlockCount = 80;
+
+  // The PCM format record of the tone output.
+  struct WaveFormatEx {
+    std::uint16_t formatTag = 0;  // 1: PCM
+    std::uint16_t channels = 0;
+    std::uint32_t samplesPerSec = 0;
+    std::uint32_t avgBytesPerSec = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bitsPerSample = 0;
+    std::uint16_t extraSize = 0;
+  };
+
+  // One block of the pool. `held` is true from the write until the output
+  // hands the block back; a held block is never refilled or written.
+  struct Block {
+    std::unique_ptr<std::uint8_t[]> data;  // 2206 bytes, little-endian samples
+    std::uint32_t bufferLength = 0;
+    std::uint32_t loops = 0;
+    std::atomic<bool> held{false};
+  };
+
+  Audio();
+  ~Audio();
+
+  void SetWaveFormat();
+  // 0 when the output is open and the blocks are ready, -2 when it failed.
+  int OpenWaveOut();
+  void PrepareBlocks();
+  void CloseWaveOut();
+  void FreeBlocks();
+
+  void StoreSample(int block, int i, double x);
+  void FillToneBlock(int block);
+  void FillPilotToneBlock(int block);
+  // Queues a filled block on the output; returns at once.
+  int WriteBlock(int block);
+  // Cuts whatever is playing or queued and hands every block back at once.
+  void ResetWaveOut();
+
+  // Blocks exist (the open succeeded) so sequences may fill and write them.
+  bool blocksReady() const { return blocksReady_; }
+  bool blockHeld(int block) const;
+  const std::uint8_t* blockData(int block) const { return blocks_[block].data.get(); }
+  std::int16_t sample(int block, int i) const;
+  // The reason of the last failed open, for the operator's console output.
+  int openError() const { return openError_; }
+  audio::OutputConnection& output() { return output_; }
+
+  std::int32_t SampleRate = 0;
+  WaveFormatEx WaveFormat;
+  std::int32_t ToneFrequency = 0;  // Hz of the samples filled next
+  std::int32_t SampleCount = 0;    // samples of the sequence before this block
+
+ private:
+  void onBlockDone(std::uint64_t tag);
+
+  std::array<Block, kBlockCount> blocks_;
+  audio::OutputConnection output_;
+  bool blocksReady_ = false;
+  int openError_ = 0;
+};
+
+}  // namespace zant

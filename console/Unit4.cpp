@@ -1,0 +1,255 @@
+// The console's handlers: modes, tone sequences, status texts, the transmit
+// latch and the pilot switches.
+#include "console/Unit4.h"
+
+#include "audio/DeviceError.h"
+#include "audio/Result.h"
+#include "controls/FreeButton.h"
+#include "controls/ILSegmentText.h"
+#include "monitor/ALAudioIn.h"
+#include "monitor/FrequencyText.h"
+#include "pilot/ALAudioOut.h"
+#include "pilot/ALSignalGen.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace zant {
+
+namespace {
+
+struct ModeLook {
+  std::uint32_t drawColor;
+  bool enabled27_28;
+  bool enabled29_30;
+  const char* status;
+};
+
+constexpr ModeLook kModeLook[kModeCount] = {
+    {276846656u, false, true, "Mode ZANT"},
+    {271603776u, true, false, "Mode SR34sip1"},
+    {19089010u, true, false, "Mode SR34sip2"},
+};
+
+constexpr const char* kServiceText[5] = {"", "DSP-1400", "DNC-700", "LOK-1000", "REM-2100"};
+
+constexpr int kBlocksChannelZant = 30, kSwitchChannelZant = 15;
+constexpr int kBlocksShort = 10, kSwitchShort = 5;
+constexpr int kBlocksService = 80;
+constexpr int kBlocksClearZant = 31;
+constexpr int kBlocksTransmit = 4, kSwitchTransmit = 2;
+constexpr int kNoSwitch = -1;
+
+}  // namespace
+
+void TForm1::guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const DeviceError& e) {
+    QMessageBox::critical(this, QCoreApplication::applicationName(), QString::fromUtf8(e.what()));
+  }
+}
+
+// ---- start-up and shut-down ----
+
+void TForm1::Loaded() {
+  ALAudioIn1->Start();
+  FormCreate();
+}
+
+void TForm1::FormCreate() {
+  // 1. The channel buttons in channel order.
+  for (int n = 1; n <= kChannelCount; ++n) ChannelButtons[n] = FreeButton(n);
+  // 2.-3. Mode 0, pilot output off.
+  SelectMode(0);
+  ALAudioOut1->setEnabled(false);
+  // 4.-5. The tone output with its 80 blocks; a failure leaves the console
+  // working without tone sound.
+  audio.SetWaveFormat();
+  if (audio.OpenWaveOut() != 0) {
+    std::fprintf(stderr, "zant: tone output unavailable, calls will be silent: %s (%d)\n",
+                 audio::resultText(audio.openError()).c_str(), audio.openError());
+  }
+}
+
+void TForm1::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  audio.CloseWaveOut();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  FormDestroy();
+  e->accept();
+}
+
+// ---- mode ----
+
+void TForm1::SelectMode(ConsoleMode m) {
+  const ModeLook& look = kModeLook[m];
+  for (int n = 1; n <= kChannelCount; ++n) {
+    TFreeButton* b = ChannelButtons[n];
+    b->setDrawColor(look.drawColor);
+    b->setCaption(QString::fromUtf8(ChannelPlan[m][n].Caption));
+    b->setTag(n);
+  }
+  FreeButton(27)->setButtonEnabled(look.enabled27_28);
+  FreeButton(28)->setButtonEnabled(look.enabled27_28);
+  FreeButton(29)->setButtonEnabled(look.enabled29_30);
+  FreeButton(30)->setButtonEnabled(look.enabled29_30);
+  ILSegmentText1->setText(QString::fromUtf8(look.status));
+  CurrentMode = m;
+}
+
+void TForm1::FreeButton37Click(TFreeButton*) { SelectMode(0); }
+void TForm1::FreeButton38Click(TFreeButton*) { SelectMode(1); }
+void TForm1::FreeButton39Click(TFreeButton*) { SelectMode(2); }
+
+// ---- tone sequences ----
+
+void TForm1::QueueToneBlock(int block, bool pilot) {
+  // A block exists only after a successful open; a held block is never
+  // refilled (a sequence always resets the output first, so none is).
+  if (audio.blocksReady() && !audio.blockHeld(block)) {
+    if (pilot) audio.FillPilotToneBlock(block);
+    else audio.FillToneBlock(block);
+    audio.WriteBlock(block);
+  }
+  audio.SampleCount += Audio::kBlockSamples;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Sharing the output between actions: the newest action wins. A sequence
+// first cuts whatever still plays or is queued (the output hands every block
+// back at once), then writes its own blocks from block 0. A sequence that was
+// started inside another one's pending-message run leaves the outer sequence
+// cut off: the outer writes no further block and returns false, so its
+// status text is not set either. Each sequence keeps its own frequency and
+// sample count, so a nested action can never change the outer's tones.
+bool TForm1::PlaySequence(std::int32_t f1, std::int32_t f2, int blocks, int switchBlock, bool pilot) {
+  const std::uint64_t me = ++sequenceGeneration_;
+  if (audio.blocksReady()) audio.ResetWaveOut();
+  std::int32_t freq = f1;
+  std::int32_t count = 0;
+  for (int b = 0; b < blocks; ++b) {
+    if (sequenceGeneration_ != me) return false;
+    if (b == switchBlock) freq = f2;
+    audio.ToneFrequency = freq;
+    audio.SampleCount = count;
+    QueueToneBlock(b, pilot);
+    count += Audio::kBlockSamples;
+  }
+  return sequenceGeneration_ == me;
+}
+
+void TForm1::SendChannel(int n) {
+  const ConsoleMode mode = CurrentMode;
+  const ChannelRow& row = ChannelPlan[mode][n];
+  const std::int32_t f1 = toneHz(row.FirstTone), f2 = toneHz(row.SecondTone);
+  const bool zant = mode == 0;
+  if (!PlaySequence(f1, f2, zant ? kBlocksChannelZant : kBlocksShort, zant ? kSwitchChannelZant : kSwitchShort, false))
+    return;
+  ILSegmentText1->setText(QString(" %1 %2/%3").arg(n).arg(f1).arg(f2));
+}
+
+void TForm1::SendService(int t) {
+  const ConsoleMode mode = CurrentMode;
+  audio.ToneFrequency = ServiceTones[t];
+  serviceCompleted_ = PlaySequence(ServiceTones[t], ServiceTones[t], kBlocksService, kNoSwitch, mode == 0);
+}
+
+void TForm1::SendTransmitTones() {
+  transmitCompleted_ = PlaySequence(TransmitTones[0], TransmitTones[1], kBlocksTransmit, kSwitchTransmit, false);
+}
+
+void TForm1::SendReceiveTones() {
+  transmitCompleted_ = PlaySequence(ReceiveTones[0], ReceiveTones[1], kBlocksTransmit, kSwitchTransmit, false);
+}
+
+// ---- handlers ----
+
+void TForm1::FreeButton1Click(TFreeButton* Sender) { SendChannel(Sender->Tag()); }
+
+void TForm1::FreeButton33Click(TFreeButton* Sender) {
+  const int t = Sender->Tag();
+  SendService(t);
+  if (serviceCompleted_) ILSegmentText1->setText(QString::fromUtf8(kServiceText[t]));
+}
+
+void TForm1::FreeButton31Click(TFreeButton*) {
+  const ConsoleMode mode = CurrentMode;
+  if (mode == 0) {
+    ILSegmentText1->setText("OTB-1139");
+    PlaySequence(ClearTone, ClearTone, kBlocksClearZant, kNoSwitch, true);
+    return;
+  }
+  if (PlaySequence(toneHz(1), toneHz(2), kBlocksShort, kSwitchShort, false))
+    ILSegmentText1->setText(QString("OTB-%1/%2").arg(toneHz(1)).arg(toneHz(2)));
+}
+
+// The first two steps of press-to-talk down and of "ПРД".
+void TForm1::transmitOn(ConsoleMode mode) {
+  if (mode == 0) {
+    ALSignalGen1->setEnabled(true);
+    ILSegmentText1->setText("PRD-3300");
+    return;
+  }
+  SendTransmitTones();
+  if (transmitCompleted_) ILSegmentText1->setText("PRD-2227/2295");
+}
+
+// The first two steps of press-to-talk up and of "ПРМ".
+void TForm1::transmitOff(ConsoleMode mode) {
+  if (mode == 0) {
+    ALSignalGen1->setEnabled(false);
+    ILSegmentText1->setText("PRM- - - -");
+    return;
+  }
+  SendReceiveTones();
+  if (transmitCompleted_) ILSegmentText1->setText("PRM-2295/2227");
+}
+
+void TForm1::FreeButton32MouseDown(TFreeButton*, Qt::MouseButton, ShiftState, QPoint) {
+  transmitOn(CurrentMode);
+  ALAudioOut1->setEnabled(true);
+}
+
+void TForm1::FreeButton32MouseUp(TFreeButton*, Qt::MouseButton, ShiftState, QPoint) {
+  transmitOff(CurrentMode);
+  ALAudioOut1->setEnabled(false);
+}
+
+void TForm1::FreeButton40Click(TFreeButton*) {
+  transmitOn(CurrentMode);
+  FreeButton(40)->setButtonEnabled(false);
+  FreeButton(41)->setButtonEnabled(true);
+  ALAudioOut1->setEnabled(true);
+}
+
+void TForm1::FreeButton41Click(TFreeButton*) {
+  transmitOff(CurrentMode);
+  FreeButton(40)->setButtonEnabled(true);
+  FreeButton(41)->setButtonEnabled(false);
+  ALAudioOut1->setEnabled(false);
+}
+
+// ---- frequency readout ----
+
+// Capture thread: keep the newest value and post one hand-over unless one is
+// already waiting; the user-interface thread then shows the newest value, so
+// the display never goes back to an older result.
+void TForm1::ALSpectrum1FrequencyResult(TALSpectrum*, std::int32_t, double Frequency, double) {
+  latestFrequency_.store(roundHalfEven(Frequency), std::memory_order_release);
+  if (!frequencyPosted_.exchange(true, std::memory_order_acq_rel))
+    QMetaObject::invokeMethod(this, [this] { showFrequency(); }, Qt::QueuedConnection);
+}
+
+void TForm1::showFrequency() {
+  frequencyPosted_.store(false, std::memory_order_release);
+  ILSegmentText2->setText(QString::number(latestFrequency_.load(std::memory_order_acquire)));
+}
+
+}  // namespace zant

@@ -1,0 +1,111 @@
+#pragma once
+// TForm1: the console window. Its controls and components (layout in
+// Unit4Layout.cpp) and the console's handlers (Unit4.cpp).
+#include "console/Audio.h"
+#include "console/TonePlan.h"
+
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+
+namespace zant {
+
+class TFreeButton;
+class TILSegmentText;
+class TSLScope;
+class TBevel;
+class TALAudioIn;
+class TALSpectrum;
+class TALAudioOut;
+class TALChannelMerger;
+class TALSignalGen;
+struct ShiftState;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  // Creates the controls and components with their layout settings.
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Start-up after the components exist: capture starts (throws DeviceError
+  // on failure), then FormCreate.
+  void Loaded();
+
+  // ---- controls, by their layout names ----
+  TFreeButton* FreeButton(int n) const { return freeButtons_[n]; }  // 1..41
+  QLabel* StaticText(int n) const { return staticTexts_[n]; }       // 1..30
+  TBevel* Bevel(int n) const { return bevels_[n]; }                  // 1..6
+  TILSegmentText* ILSegmentText1 = nullptr;  // status, 13 cells
+  TILSegmentText* ILSegmentText2 = nullptr;  // frequency, 5 cells
+  TSLScope* SLScope1 = nullptr;              // waveform
+  TSLScope* SLScope2 = nullptr;              // spectrum
+  TALAudioIn* ALAudioIn1 = nullptr;
+  TALSpectrum* ALSpectrum1 = nullptr;
+  TALAudioOut* ALAudioOut1 = nullptr;
+  TALChannelMerger* ALChannelMerger1 = nullptr;
+  TALSignalGen* ALSignalGen1 = nullptr;
+
+  // ---- controller ----
+  void FormCreate();
+  void FormDestroy();
+  void SelectMode(ConsoleMode m);
+  void QueueToneBlock(int block, bool pilot);
+  void SendChannel(int n);
+  void SendService(int t);
+  void SendTransmitTones();
+  void SendReceiveTones();
+
+  void FreeButton1Click(TFreeButton* Sender);
+  void FreeButton31Click(TFreeButton* Sender);
+  void FreeButton32MouseDown(TFreeButton* Sender, Qt::MouseButton Button, ShiftState Shift, QPoint pos);
+  void FreeButton32MouseUp(TFreeButton* Sender, Qt::MouseButton Button, ShiftState Shift, QPoint pos);
+  void FreeButton33Click(TFreeButton* Sender);
+  void FreeButton37Click(TFreeButton* Sender);
+  void FreeButton38Click(TFreeButton* Sender);
+  void FreeButton39Click(TFreeButton* Sender);
+  void FreeButton40Click(TFreeButton* Sender);
+  void FreeButton41Click(TFreeButton* Sender);
+  // Called on the capture thread; the text is set on the user-interface thread.
+  void ALSpectrum1FrequencyResult(TALSpectrum* Sender, std::int32_t AChannel, double Frequency, double MaxFrequency);
+
+  ConsoleMode CurrentMode = 0;
+  std::array<TFreeButton*, kChannelCount + 1> ChannelButtons{};  // 1..30
+  Audio audio;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void createLayout();
+  void createComponents();
+  void bindEvents();
+  // Runs a handler; a device failure ends it and is shown to the operator.
+  void guarded(const std::function<void()>& handler);
+  bool PlaySequence(std::int32_t f1, std::int32_t f2, int blocks, int switchBlock, bool pilot);
+  void showFrequency();
+  void transmitOn(ConsoleMode mode);
+  void transmitOff(ConsoleMode mode);
+
+  std::array<TFreeButton*, 42> freeButtons_{};
+  std::array<QLabel*, 31> staticTexts_{};
+  std::array<TBevel*, 7> bevels_{};
+  bool destroyed_ = false;
+  // Whether the last service or transmit/receive sequence played to its end
+  // (a newer action cuts a sequence off and its status text is skipped).
+  bool serviceCompleted_ = false;
+  bool transmitCompleted_ = false;
+  // Bumped by every tone sequence; an older sequence sees it and stops.
+  std::uint64_t sequenceGeneration_ = 0;
+  // Written by the capture thread, read by the user-interface thread: the
+  // newest frequency readout, and whether a hand-over is already posted.
+  std::atomic<std::int64_t> latestFrequency_{0};
+  std::atomic<bool> frequencyPosted_{false};
+};
+
+}  // namespace zant

@@ -1,0 +1,121 @@
+// Every console action through the real sound server: the exact samples of
+// its sequence, and its status text.
+#include "console_fixture.h"
+#include "pilot/ALAudioOut.h"
+#include "pilot/ALSignalGen.h"
+
+namespace zant::test {
+namespace {
+
+TEST_F(ConsoleTest, ChannelCallOfEveryMode) {
+  struct Case { int mode, channel, f1, f2, blocks, sw; const char* text; };
+  const Case cases[] = {
+      {0, 12, 1241, 1683, 30, 15, " 12 1241/1683"},
+      {1, 27, 1071, 1479, 10, 5, " 27 1071/1479"},
+      {2, 14, 1581, 1411, 10, 5, " 14 1581/1411"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    form->SelectMode(c.mode);
+    expectSends([&] { form->FreeButton1Click(form->FreeButton(c.channel)); },
+                expectedSequence(c.f1, c.f2, c.blocks, c.sw, false));
+    EXPECT_EQ(status(), c.text);
+  }
+}
+
+TEST_F(ConsoleTest, ServiceCallOfModeZeroCarriesThePilot) {
+  expectSends([&] { form->FreeButton33Click(form->FreeButton(36)); }, expectedSequence(2100, 2100, 80, -1, true));
+  EXPECT_EQ(status(), "REM-2100");
+}
+
+TEST_F(ConsoleTest, ClearOfModesZeroAndOne) {
+  expectSends([&] { form->FreeButton31Click(form->FreeButton(31)); }, expectedSequence(1139, 1139, 31, -1, true));
+  EXPECT_EQ(status(), "OTB-1139");
+  form->SelectMode(1);
+  expectSends([&] { form->FreeButton31Click(form->FreeButton(31)); }, expectedSequence(1071, 1207, 10, 5, false));
+  EXPECT_EQ(status(), "OTB-1071/1207");
+}
+
+TEST_F(ConsoleTest, TransmitAndReceiveTonesOfModesOneAndTwo) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    form->SelectMode(mode);
+    expectSends([&] { form->FreeButton40Click(form->FreeButton(40)); }, expectedSequence(2227, 2295, 4, 2, false));
+    EXPECT_EQ(status(), "PRD-2227/2295");
+    EXPECT_FALSE(form->FreeButton(40)->Enabled());
+    EXPECT_TRUE(form->FreeButton(41)->Enabled());
+    EXPECT_TRUE(form->ALAudioOut1->Enabled());
+    EXPECT_FALSE(form->ALSignalGen1->Enabled());
+    expectSends([&] { form->FreeButton41Click(form->FreeButton(41)); }, expectedSequence(2295, 2227, 4, 2, false));
+    EXPECT_EQ(status(), "PRM-2295/2227");
+    EXPECT_TRUE(form->FreeButton(40)->Enabled());
+    EXPECT_FALSE(form->FreeButton(41)->Enabled());
+    EXPECT_FALSE(form->ALAudioOut1->Enabled());
+  }
+}
+
+TEST_F(ConsoleTest, PressToTalkOfModeOneSendsTheToneSequences) {
+  form->SelectMode(1);
+  expectSends([&] { form->FreeButton32MouseDown(form->FreeButton(32), Qt::LeftButton, {}, {}); },
+              expectedSequence(2227, 2295, 4, 2, false));
+  EXPECT_EQ(status(), "PRD-2227/2295");
+  expectSends([&] { form->FreeButton32MouseUp(form->FreeButton(32), Qt::LeftButton, {}, {}); },
+              expectedSequence(2295, 2227, 4, 2, false));
+  EXPECT_EQ(status(), "PRM-2295/2227");
+  // Press-to-talk leaves the transmit latch alone.
+  EXPECT_TRUE(form->FreeButton(40)->Enabled());
+  EXPECT_TRUE(form->FreeButton(41)->Enabled());
+}
+
+// Status texts are set after the last block is written (so they show as the
+// sound begins), except clear in mode 0, which shows before its first block.
+TEST_F(ConsoleTest, StatusTextPoints) {
+  struct Case { int mode; std::function<void()> action; const char* during; const char* after; };
+  const Case cases[] = {
+      {0, [&] { form->FreeButton31Click(form->FreeButton(31)); }, "OTB-1139", "OTB-1139"},
+      {0, [&] { form->FreeButton1Click(form->FreeButton(1)); }, "Mode ZANT", " 1 1071/1241"},
+      {2, [&] { form->FreeButton33Click(form->FreeButton(33)); }, "Mode SR34sip2", "DSP-1400"},
+      {1, [&] { form->FreeButton31Click(form->FreeButton(31)); }, "Mode SR34sip1", "OTB-1071/1207"},
+  };
+  for (const Case& c : cases) {
+    form->SelectMode(c.mode);
+    QString seenDuringFirstBlock;
+    QTimer::singleShot(0, [&] { seenDuringFirstBlock = status(); });
+    c.action();
+    EXPECT_EQ(seenDuringFirstBlock, c.during);
+    EXPECT_EQ(status(), c.after);
+    form->audio.ResetWaveOut();
+  }
+}
+
+// The newest action wins: an action started inside another one's queueing
+// cuts the outer off; the inner plays whole and the outer writes no more.
+TEST_F(ConsoleTest, NestedActionCutsTheOuterSequence) {
+  form->SelectMode(1);
+  MonitorTap tap;
+  pump(50);
+  bool nested = false;
+  QTimer::singleShot(0, [&] {
+    nested = true;
+    form->FreeButton1Click(form->FreeButton(2));
+  });
+  form->FreeButton1Click(form->FreeButton(1));
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(status(), " 2 1071/1649") << "the cut outer call must not overwrite the inner's text";
+  pump(1300);
+  const auto rec = tap.samples();
+  const auto inner = expectedSequence(1071, 1649, 10, 5, false);
+  const long start = findSequence(rec, inner);
+  ASSERT_GE(start, 0) << "the inner call was not heard whole";
+  for (std::size_t i = 0; i < inner.size(); ++i) ASSERT_EQ(rec[start + i], inner[i]) << i;
+  EXPECT_EQ(firstNonZero(rec, start + inner.size()), -1) << "the outer call went on after the inner";
+  // Whatever of the outer was heard is a prefix of its own block 0.
+  const auto outer = expectedSequence(1071, 1241, 1, -1, false);
+  const long outerStart = firstNonZero(rec);
+  if (outerStart >= 0 && outerStart < start) {
+    for (long i = outerStart; i < start; ++i) ASSERT_EQ(rec[i], outer[i - outerStart + 1]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace zant::test
