@@ -60,14 +60,14 @@ ConvexGauge::ConvexGauge(const QPolygonF& convex, QPointF centre) : centre_(cent
       ny = -ny;
       reach = -reach;
     }
-    if (reach > 1e-12) edges_.push_back({nx, ny, reach});
+    if (reach > 1e-12) edges_.push_back({nx / reach, ny / reach});
   }
 }
 
 double ConvexGauge::operator()(QPointF p) const {
   const double dx = p.x() - centre_.x(), dy = p.y() - centre_.y();
   double g = 0;
-  for (const Edge& e : edges_) g = std::max(g, (e.nx * dx + e.ny * dy) / e.reach);
+  for (const Edge& e : edges_) g = std::max(g, e.ax * dx + e.ay * dy);
   return g;
 }
 

@@ -22,7 +22,7 @@ class ConvexGauge {
 
  private:
   struct Edge {
-    double nx, ny, reach;  // outward unit normal, distance from centre to edge
+    double ax, ay;  // outward normal ÷ the distance from the centre to the edge
   };
   QPointF centre_;
   std::vector<Edge> edges_;

@@ -35,7 +35,7 @@ QPoint decimalPointMiddle(const TILSegmentText& d, int col, int row) {
   return pixelAt(d, col, row, geometryOf(d).decimalPoint.center());
 }
 
-bool looksLit(QRgb pixel) { return qRed(pixel) >= 96 && qGreen(pixel) >= 200; }
+bool looksLit(QRgb pixel) { return qRed(pixel) >= 110 && qGreen(pixel) >= 200; }
 
 std::vector<std::uint32_t> readMasks(const QImage& image, const TILSegmentText& d) {
   const CellGeometry g = geometryOf(d);
