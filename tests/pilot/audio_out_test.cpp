@@ -1,0 +1,257 @@
+// The pilot chain against the private sound server, paced by hand-driven
+// ticks so the blocks written are known exactly: the prefill, the short
+// transmission, the tail after release and its cut at a new press, the
+// output switched off alone, mixing with another connection, a failed open,
+// and switching on before the generator ever ran.
+#include "audio/DeviceError.h"
+#include "audio/OutputConnection.h"
+#include "audio/PulseContext.h"
+#include "pilot/ALAudioOut.h"
+#include "pilot/ALChannelMerger.h"
+#include "pilot/ALSignalGen.h"
+#include "pilot/TickSource.h"
+#include "pilot_test_support.h"
+#include "support/MonitorTap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace zant {
+namespace {
+
+using namespace std::chrono_literals;
+using pilot::test::expectPilotAt;
+using pilot::test::toneRun;
+using State = TALAudioOut::State;
+
+constexpr std::size_t kBlock = 1024;
+
+class PilotOut : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(zant::test::serverAvailable()) << "private sound server not reachable";
+    gen.setOutput(&merger);
+    merger.setOutput(&relay);
+    // The tap records from here on; let it settle before sound is made.
+    ASSERT_TRUE(tap.ok());
+    ASSERT_TRUE(tap.waitFor(2048, 3000));
+  }
+
+  // "ПРД" and "ПРМ" in mode 0: generator first, output second.
+  void press() {
+    gen.setEnabled(true);
+    out.setEnabled(true);
+  }
+  void release() {
+    gen.setEnabled(false);
+    out.setEnabled(false);
+  }
+  // Ticks until `more` further blocks of this transmission have been
+  // handed to the output (block k is due at tick floor(k * 46.4399) + 1).
+  void produce(int more) {
+    const std::size_t target = relay.count() + std::size_t(more);
+    blocksDue_ += more;
+    const int tick = int(std::floor(blocksDue_ * 46.4399)) + 1;
+    ticks.advance(tick - ticked_);
+    ticked_ = tick;
+    ASSERT_TRUE(relay.waitCount(target));
+  }
+  // Starts a new transmission's tick count (the generator's clock is new).
+  void newTransmission() { blocksDue_ = ticked_ = 0; }
+
+  zant::test::MonitorTap tap;
+  pilot::ManualTicks ticks;
+  TALAudioOut out;
+  pilot::test::CountingRelay relay{&out};
+  TALChannelMerger merger;
+  TALSignalGen gen{&ticks};
+
+ private:
+  int blocksDue_ = 0;
+  int ticked_ = 0;
+};
+
+TEST_F(PilotOut, OutputOnBeforeTheGeneratorEverRanOpensNothingAndIsSilent) {
+  EXPECT_NO_THROW(out.setEnabled(true));
+  EXPECT_TRUE(out.Enabled());
+  EXPECT_EQ(out.state(), State::NoConnection);
+  std::this_thread::sleep_for(300ms);
+  out.setEnabled(false);
+  EXPECT_EQ(zant::test::firstNonZero(tap.samples()), -1);
+}
+
+TEST_F(PilotOut, AfterTheGeneratorRanOutputOnAloneHoldsANewConnectionSilently) {
+  press();
+  release();
+  // The end of stream reached an output that was on: the format is kept.
+  out.setEnabled(true);
+  EXPECT_EQ(out.state(), State::Prefilling);
+  std::this_thread::sleep_for(300ms);
+  out.setEnabled(false);
+  EXPECT_EQ(zant::test::firstNonZero(tap.samples()), -1);
+}
+
+TEST_F(PilotOut, SixBlocksAreHeldAndTheSeventhStartsTheExactCosine) {
+  press();
+  produce(6);
+  EXPECT_EQ(out.state(), State::Prefilling);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(zant::test::firstNonZero(tap.samples()), -1) << "played before the prefill was complete";
+  const std::size_t beforeStart = tap.size();
+  produce(1);
+  EXPECT_EQ(out.state(), State::Playing);
+  ASSERT_TRUE(tap.waitFor(beforeStart + 7 * kBlock + 22050, 5000));
+  const auto rec = tap.samples();
+  const long start = zant::test::firstNonZero(rec);
+  expectPilotAt(rec, start, 7 * kBlock);
+  // Nothing more was written: the tone ends after exactly seven blocks.
+  EXPECT_EQ(toneRun(rec, std::size_t(start)), 7 * kBlock);
+  // Every block came back to the pool once played.
+  EXPECT_TRUE(pilot::test::waitUntil([&] { return out.outstandingBlocks() == 0; }, 2000));
+}
+
+TEST_F(PilotOut, ATransmissionOfThreeBlocksStartsAtReleaseAndIsHeardInFull) {
+  press();
+  produce(3);
+  EXPECT_EQ(out.state(), State::Prefilling);
+  const std::size_t atRelease = tap.size();
+  release();
+  EXPECT_EQ(out.state(), State::Draining);
+  ASSERT_TRUE(tap.waitFor(atRelease + 3 * kBlock + 22050, 5000));
+  const auto rec = tap.samples();
+  const long start = zant::test::firstNonZero(rec);
+  expectPilotAt(rec, start, 3 * kBlock);
+  EXPECT_EQ(toneRun(rec, std::size_t(start)), 3 * kBlock);  // about 139 ms
+}
+
+TEST_F(PilotOut, ReleaseLetsTheQueuedBlocksPlayOutThenSilence) {
+  press();
+  produce(10);
+  EXPECT_EQ(out.state(), State::Playing);
+  release();
+  EXPECT_EQ(out.state(), State::Draining);
+  ASSERT_TRUE(tap.waitFor(tap.size() + 10 * kBlock + 22050, 5000));
+  const auto rec = tap.samples();
+  const long start = zant::test::firstNonZero(rec);
+  expectPilotAt(rec, start, 10 * kBlock);
+  EXPECT_EQ(toneRun(rec, std::size_t(start)), 10 * kBlock);
+  EXPECT_EQ(zant::test::firstNonZero(rec, std::size_t(start) + 10 * kBlock), -1);
+}
+
+TEST_F(PilotOut, PressingAgainDuringTheTailCutsItAndStartsAtPhaseZeroAfterAFreshPrefill) {
+  press();
+  produce(12);  // 557 ms queued
+  ASSERT_TRUE(pilot::test::waitUntil([&] { return zant::test::firstNonZero(tap.samples()) >= 0; }, 3000));
+  release();
+  newTransmission();
+  press();  // cuts the tail
+  EXPECT_EQ(out.state(), State::Prefilling);
+  produce(6);
+  std::this_thread::sleep_for(400ms);
+  produce(1);
+  ASSERT_TRUE(tap.waitFor(tap.size() + 7 * kBlock + 22050, 5000));
+  const auto rec = tap.samples();
+  const long first = zant::test::firstNonZero(rec);
+  ASSERT_GE(first, 0);
+  const std::size_t firstRun = toneRun(rec, std::size_t(first));
+  EXPECT_LT(firstRun, 12 * kBlock) << "the tail was not cut";
+  const long second = zant::test::firstNonZero(rec, std::size_t(first) + firstRun);
+  // The new tone waited for its own prefill (400 ms here), then starts at +20000.
+  EXPECT_GT(second - long(first + firstRun), long(22050 * 0.3));
+  expectPilotAt(rec, second, 7 * kBlock);
+}
+
+TEST_F(PilotOut, OutputOffAloneDropsLaterBlocksButPlaysWhatItHolds) {
+  press();
+  produce(8);
+  out.setEnabled(false);
+  produce(4);
+  EXPECT_EQ(out.state(), State::Playing);
+  gen.setEnabled(false);
+  ASSERT_TRUE(tap.waitFor(tap.size() + 8 * kBlock + 22050, 5000));
+  const auto rec = tap.samples();
+  const long start = zant::test::firstNonZero(rec);
+  expectPilotAt(rec, start, 8 * kBlock);
+  EXPECT_EQ(toneRun(rec, std::size_t(start)), 8 * kBlock);
+}
+
+TEST_F(PilotOut, ToneBlocksOfAnotherConnectionAreHeardMixedWithThePilot) {
+  press();
+  produce(20);  // 929 ms of pilot
+  ASSERT_TRUE(pilot::test::waitUntil([&] { return zant::test::firstNonZero(tap.samples()) >= 0; }, 3000));
+  audio::OutputConnection other("other", nullptr);
+  ASSERT_EQ(other.open(StreamFormat{}), 0);
+  const std::vector<std::int16_t> level(4 * 1103, 1000);
+  ASSERT_EQ(other.write(level.data(), level.size() * 2, 0), 0);
+  ASSERT_EQ(other.restart(), 0);
+  release();
+  ASSERT_TRUE(tap.waitFor(tap.size() + 20 * kBlock + 22050, 5000));
+  const auto rec = tap.samples();
+  const long start = zant::test::firstNonZero(rec);
+  ASSERT_GE(start, 0);
+  const auto want = pilot::test::directCosine(20 * kBlock);
+  std::size_t mixed = 0;
+  for (std::size_t i = 0; i < want.size() && std::size_t(start) + i < rec.size(); ++i) {
+    const int extra = int(rec[std::size_t(start) + i]) - int(want[i]);
+    mixed += std::abs(extra - 1000) <= 1;
+  }
+  EXPECT_GT(mixed, 3u * 1103u) << "the other connection's blocks were not heard on top of the pilot";
+}
+
+class NoServer {
+ public:
+  NoServer() {
+    if (const char* s = std::getenv("PULSE_SERVER")) saved_ = s;
+    audio::PulseContext::instance().disconnect();
+    setenv("PULSE_SERVER", "unix:/nonexistent/zant-no-server", 1);
+  }
+  ~NoServer() {
+    if (saved_.empty()) unsetenv("PULSE_SERVER");
+    else setenv("PULSE_SERVER", saved_.c_str(), 1);
+  }
+
+ private:
+  std::string saved_;
+};
+
+TEST_F(PilotOut, FailedOpenIsReportedBlocksDoNotPileUpAndTheNextPressOpensAgain) {
+  {
+    NoServer gone;
+    gen.setEnabled(true);
+    try {
+      out.setEnabled(true);
+      FAIL() << "no error for a failed open";
+    } catch (const DeviceError& e) {
+      EXPECT_STREQ(e.what(), "Can't open audio device. - 6 - 6");
+    }
+    EXPECT_EQ(out.state(), State::NoConnection);
+    produce(30);
+    EXPECT_EQ(out.outstandingBlocks(), 0u);
+    // Nothing to start at the end of the stream; the failure was reported.
+    EXPECT_NO_THROW(release());
+  }
+  newTransmission();
+  press();
+  EXPECT_EQ(out.state(), State::Prefilling);
+  produce(7);
+  EXPECT_EQ(out.state(), State::Playing);
+  release();
+  ASSERT_TRUE(tap.waitFor(tap.size() + 7 * kBlock + 22050, 5000));
+  const auto rec = tap.samples();
+  expectPilotAt(rec, zant::test::firstNonZero(rec), 7 * kBlock);
+}
+
+TEST_F(PilotOut, BlocksOutAtTheDeviceAreBoundedByThePool) {
+  press();
+  produce(int(TALAudioOut::kPoolBlocks) + 40);  // far more than can be out at once
+  EXPECT_LE(out.outstandingBlocks(), TALAudioOut::kPoolBlocks);
+  release();
+  out.setEnabled(true);  // closes the connection: every block is back
+  EXPECT_EQ(out.outstandingBlocks(), 0u);
+  out.setEnabled(false);
+}
+
+}  // namespace
+}  // namespace zant
