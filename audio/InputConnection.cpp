@@ -13,7 +13,11 @@ constexpr int kOpenTimeoutMs = 3000;
 }
 
 InputConnection::InputConnection(std::string name, BlockReturned returned)
-    : name_(std::move(name)), returned_(std::move(returned)) {}
+    : name_(std::move(name)), returned_(std::move(returned)) {
+  // The sound context is made first, so it outlives every connection, also
+  // connections held in static storage.
+  PulseContext::instance();
+}
 
 InputConnection::~InputConnection() { close(); }
 

@@ -16,7 +16,11 @@ constexpr pa_usec_t kPollMaxUsec = 50000;
 }  // namespace
 
 OutputConnection::OutputConnection(std::string name, BlockDone done)
-    : name_(std::move(name)), done_(std::move(done)) {}
+    : name_(std::move(name)), done_(std::move(done)) {
+  // The sound context is made first, so it outlives every connection, also
+  // connections held in static storage.
+  PulseContext::instance();
+}
 
 OutputConnection::~OutputConnection() { close(); }
 
