@@ -122,9 +122,12 @@ TEST_F(SignalGen, SwitchOffWaitsForTheBlockInProductionAndNothingFollows) {
   ticks.advance(47 * 5);
   ASSERT_TRUE(pilot::test::waitUntil([&] { return inBlock.load(std::memory_order_acquire); }, 2000));
   gen.setEnabled(false);
-  // The block in hand was finished, then the end; pending blocks were dropped.
+  // The block in hand was finished before the switch returned, then the
+  // end; pending blocks were dropped, also a while later.
+  std::this_thread::sleep_for(100ms);
   const std::string events = rec.events();
   EXPECT_EQ(events.back(), 'E');
+  EXPECT_EQ(events.substr(0, 2), "SD");
   EXPECT_EQ(events.find('D', events.find('E')), std::string::npos);
   EXPECT_LT(rec.blockCount(), 5u);
 }
