@@ -87,6 +87,7 @@ void TILSegmentText::settingsChanged() {
 }
 
 void TILSegmentText::paintEvent(QPaintEvent*) {
+  if (width() <= 0 || height() <= 0) return;
   // The cache follows the size on its own: a resize shows here as a new setup.
   const SegmentDisplaySetup setup = displaySetup();
   if (!cache_ || !(cache_->setup() == setup)) {

@@ -10,6 +10,7 @@
 
 namespace zant {
 
+// Set and painted on the user-interface thread only.
 class TILSegmentText : public QWidget {
   Q_OBJECT
  public:

@@ -6,7 +6,10 @@
 namespace zant {
 namespace {
 
-constexpr int kSubpixel = 64;  // cell origins are kept in 1/64 pixel
+// Cells are rarely a whole number of pixels wide (21.615 on the status
+// display). Each is drawn at its own offset, kept in 1/64 pixel, so the
+// spacing stays even; cells whose offsets share a fraction share images.
+constexpr int kSubpixel = 64;
 constexpr qsizetype kMaxGlyphsPerPhase = 512;
 
 // Splits a length in 1/64 pixel into whole pixels (rounded down) and the rest.
@@ -105,7 +108,7 @@ void SegmentDisplayCache::buildPhase(Phase& phase) const {
 }
 
 const SegmentDisplayCache::GlyphSprites& SegmentDisplayCache::glyph(Phase& phase,
-                                                                    std::uint32_t mask) const {
+                                                                    std::uint32_t mask) {
   auto it = phase.glyphs.find(mask);
   if (it != phase.glyphs.end()) return it.value();
   // Odd masks (not from the glyph table) must not grow the cache without end.

@@ -58,7 +58,8 @@ class SegmentDisplayCache {
   void buildPlacements();
   void buildBackground();
   void buildPhase(Phase& phase) const;
-  const GlyphSprites& glyph(Phase& phase, std::uint32_t mask) const;
+  // The glyph's images, composed from its segments at first use.
+  static const GlyphSprites& glyph(Phase& phase, std::uint32_t mask);
 
   SegmentDisplaySetup setup_;
   QSizeF cell_;

@@ -318,6 +318,15 @@ TEST_F(StatusDisplay, CacheIsBuiltOncePerSizeAndKind) {
   EXPECT_EQ(display.cacheBuilds(), 4);
 }
 
+TEST_F(StatusDisplay, TinyAndOddSizesStillPaint) {
+  for (QSize size : {QSize(1, 1), QSize(5, 5), QSize(13, 3), QSize(281, 2), QSize(2, 40)}) {
+    display.resize(size);
+    const QImage image = show("8888888888888");
+    EXPECT_EQ(image.size(), size);
+    EXPECT_EQ(image.pixel(0, 0) >> 24, 0xFFu) << size.width() << "x" << size.height();
+  }
+}
+
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
  public:
