@@ -32,7 +32,7 @@ QStringList statusTexts() {
                        "PRM- - - -",    "PRM-2295/2227"};
   const QStringList freqs = {"1071", "1207", "1241", "1309", "1411",
                              "1479", "1547", "1581", "1649", "1683"};
-  for (int n = 1; n <= 20; ++n) {
+  for (int n = 1; n <= 30; ++n) {  // the console has 30 channels
     for (const QString& f1 : freqs) {
       for (const QString& f2 : freqs) {
         if (f1 != f2) texts << QString(" %1 %2/%3").arg(n).arg(f1, f2);
