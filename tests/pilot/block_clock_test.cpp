@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace zant::pilot {
@@ -80,16 +81,16 @@ TEST(BlockClockWait, PendingSignalsAreTakenOneByOneAndStopEndsTheWait) {
   ticks.add(&clock);
   ticks.advance(326);  // seven blocks due, nobody took them yet
   ticks.remove(&clock);
-  int taken = 0;
+  std::atomic<int> taken{0};
   std::thread producer([&] {
-    while (clock.waitBlock()) ++taken;
+    while (clock.waitBlock()) taken.fetch_add(1, std::memory_order_relaxed);
   });
   ASSERT_TRUE(test::waitUntil([&] { return clock.signalled() == 7; }, 1000));
   // The producer works the backlog off, then waits; stop releases it.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   clock.stop();
   producer.join();
-  EXPECT_EQ(taken, 7);
+  EXPECT_EQ(taken.load(), 7);
 }
 
 TEST(BlockClockWait, SignalsBeyondTheSemaphoreMaximumAreDropped) {
@@ -99,14 +100,14 @@ TEST(BlockClockWait, SignalsBeyondTheSemaphoreMaximumAreDropped) {
   ticks.advance(5);
   ticks.remove(&clock);
   EXPECT_EQ(clock.signalled(), std::uint64_t(BlockClock::kMaxPending - 1));
-  int taken = 0;
+  std::atomic<int> taken{0};
   std::thread producer([&] {
-    while (clock.waitBlock()) ++taken;
+    while (clock.waitBlock()) taken.fetch_add(1, std::memory_order_relaxed);
   });
-  ASSERT_TRUE(test::waitUntil([&] { return taken == BlockClock::kMaxPending - 1; }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return taken.load() == BlockClock::kMaxPending - 1; }, 5000));
   clock.stop();
   producer.join();
-  EXPECT_EQ(taken, BlockClock::kMaxPending - 1);
+  EXPECT_EQ(taken.load(), BlockClock::kMaxPending - 1);
 }
 
 TEST(MillisecondTimerLife, RunsFromTheFirstClockToTheLast) {
