@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 namespace zant {
 namespace {
@@ -250,6 +251,32 @@ TEST_F(PilotOut, BlocksOutAtTheDeviceAreBoundedByThePool) {
   release();
   out.setEnabled(true);  // closes the connection: every block is back
   EXPECT_EQ(out.outstandingBlocks(), 0u);
+  out.setEnabled(false);
+}
+
+// Presses and releases in quick succession while blocks flow as fast as a
+// ticking thread makes them: each press closes and opens a connection under
+// the producer's feet. Nothing may hang, and every block comes back.
+TEST_F(PilotOut, FastPressAndReleaseCyclesWithBlocksFlowingNeitherHangNorLoseBlocks) {
+  std::atomic<bool> done{false};
+  std::thread ticker([&] {
+    while (!done.load(std::memory_order_acquire)) {
+      ticks.advance(47);
+      std::this_thread::sleep_for(200us);
+    }
+  });
+  std::mt19937 random(777);
+  for (int i = 0; i < 40; ++i) {
+    press();
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+    release();
+  }
+  done.store(true, std::memory_order_release);
+  ticker.join();
+  EXPECT_GT(relay.count(), 40u);
+  out.setEnabled(true);  // closes the last connection
+  EXPECT_EQ(out.outstandingBlocks(), 0u);
+  EXPECT_EQ(out.state(), State::Prefilling);
   out.setEnabled(false);
 }
 
