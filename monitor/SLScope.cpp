@@ -238,10 +238,15 @@ void TSLScope::paintRangeLines(QPainter& p, const QRect& plot) {
 
 void TSLScope::paintTrace(QPainter& p, const QRect& plot) {
   trace_.build(shown_, plot, range_.lower(), range_.upper());
+  // One batch of 1-pixel-wide runs; the buffer keeps its capacity.
+  runs_.clear();
   for (int c = 0; c < trace_.columns(); ++c) {
     if (!trace_.hasColumn(c)) continue;
-    p.fillRect(plot.left() + c, trace_.lo(c), 1, trace_.hi(c) - trace_.lo(c) + 1, kRed);
+    runs_.emplace_back(plot.left() + c, trace_.lo(c), 1, trace_.hi(c) - trace_.lo(c) + 1);
   }
+  p.setPen(Qt::NoPen);
+  p.setBrush(kRed);
+  p.drawRects(runs_.data(), static_cast<int>(runs_.size()));
 }
 
 void TSLScope::paintEvent(QPaintEvent*) {

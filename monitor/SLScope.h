@@ -108,6 +108,7 @@ class TSLScope : public QWidget, public SampleReceiver, public SpectrumReceiver 
   bool spectrumChannel_ = false;
   ScopeRange range_;
   ScopeTrace trace_;
+  std::vector<QRect> runs_;  // the red runs of the current paint
   QTimer timer_;
   QPixmap cache_;
   bool cacheValid_ = false;

@@ -71,7 +71,10 @@ void ScopeTrace::addJoin(int xa, double ya, int xb, double yb) {
 }
 
 void ScopeTrace::mark(int c, double y) {
-  const int row = std::clamp(static_cast<int>(std::floor(y + 0.5)), top_, bottom_);
+  // Clamped before the cast, so truncation rounds like floor (rows are >= 0)
+  // without a library call on the hot path.
+  const double r = std::clamp(y + 0.5, double(top_), double(bottom_));
+  const int row = static_cast<int>(r);
   lo_[c] = std::min(lo_[c], row);
   hi_[c] = std::max(hi_[c], row);
 }
