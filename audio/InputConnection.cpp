@@ -41,7 +41,7 @@ void InputConnection::onRead(pa_stream*, size_t, void* self) {
   static_cast<InputConnection*>(self)->readAvailable();
 }
 
-int InputConnection::open(const StreamFormat& format, std::size_t blockSamples) {
+int InputConnection::open(const StreamFormat& format, std::size_t blockSamples, const char* device) {
   close();
   if (const int rc = PulseContext::instance().connect(); rc != kOk) {
     lastError_.store(rc, std::memory_order_relaxed);
@@ -67,7 +67,7 @@ int InputConnection::open(const StreamFormat& format, std::size_t blockSamples) 
   attr.fragsize = std::uint32_t(blockSamples * pa_frame_size(&spec_));
   const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
   int err = kOk;
-  if (pa_stream_connect_record(stream_, nullptr, &attr, flags) < 0) {
+  if (pa_stream_connect_record(stream_, device, &attr, flags) < 0) {
     err = pa_context_errno(pc.context());
   } else if (!pc.waitUntil([this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || streamReady(); },
                            kOpenTimeoutMs)) {

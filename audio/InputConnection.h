@@ -26,9 +26,10 @@ class InputConnection {
   InputConnection(const InputConnection&) = delete;
   InputConnection& operator=(const InputConnection&) = delete;
 
-  // Opens the default input for 16-bit PCM; recording waits for start().
-  // Undoes its partial work on failure.
-  int open(const StreamFormat& format, std::size_t blockSamples);
+  // Opens the input for 16-bit PCM (device: a source name, or null for the
+  // system's default); recording waits for start(). Undoes its partial work
+  // on failure.
+  int open(const StreamFormat& format, std::size_t blockSamples, const char* device = nullptr);
   // Queues an empty block of blockSamples samples; the memory must stay
   // valid until the block comes back.
   int addBuffer(std::int16_t* samples, std::uint64_t tag);

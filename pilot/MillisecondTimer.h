@@ -2,13 +2,17 @@
 // MillisecondTimer: the process-wide tick source, a thread that ticks every
 // registered block clock about every 1 ms. The thread is created with the
 // first clock and ended with the last.
-#include "pilot/ThreadPriority.h"
+#include "audio/ThreadPriority.h"
 #include "pilot/TickSource.h"
 
 #include <atomic>
 #include <thread>
 
 namespace zant::pilot {
+
+using audio::ThreadPriority;
+using audio::raiseCurrentThreadPriority;
+using audio::priorityName;
 
 class MillisecondTimer : public TickSource {
  public:

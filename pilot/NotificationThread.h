@@ -4,7 +4,7 @@
 // only posts the notice here; the handler (releasing the block) runs on
 // this thread. Started at each connection open, stopped at close.
 #include "audio/BlockRing.h"
-#include "pilot/ThreadPriority.h"
+#include "audio/ThreadPriority.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +14,10 @@
 #include <thread>
 
 namespace zant::pilot {
+
+using audio::ThreadPriority;
+using audio::raiseCurrentThreadPriority;
+using audio::priorityName;
 
 class NotificationThread {
  public:

@@ -1,4 +1,4 @@
-#include "pilot/ThreadPriority.h"
+#include "audio/ThreadPriority.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace zant::pilot {
+namespace zant::audio {
 
 namespace {
 
@@ -62,4 +62,4 @@ const char* priorityName(ThreadPriority p) {
   return "normal";
 }
 
-}  // namespace zant::pilot
+}  // namespace zant::audio

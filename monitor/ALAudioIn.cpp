@@ -1,0 +1,169 @@
+#include "monitor/ALAudioIn.h"
+
+#include "audio/DeviceError.h"
+#include "audio/Result.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <strings.h>
+
+namespace zant {
+
+TALAudioIn::TALAudioIn(AudioInSettings settings)
+    : settings_(std::move(settings)),
+      device_("capture", [this](std::uint64_t tag, bool filled) { onBlockReturned(tag, filled); }) {
+  captureThread_ = std::thread([this] { captureLoop(); });
+}
+
+TALAudioIn::~TALAudioIn() {
+  // 1. Stop if the owner did not; a failing reset cannot be reported here.
+  try {
+    Stop();
+  } catch (const DeviceError& e) {
+    std::fprintf(stderr, "zant: %s\n", e.what());
+  }
+  device_.close();
+  // 2. End the capture thread: flag, wake, join. Notices still queued are
+  //    dropped unhandled.
+  ending_.store(true, std::memory_order_release);
+  noticeCount_.release();
+  captureThread_.join();
+}
+
+bool TALAudioIn::useDefaultDevice() const { return strcasecmp(settings_.DeviceName.c_str(), "DEFAULT") == 0; }
+
+bool TALAudioIn::running() const {
+  std::lock_guard lock(captureLock_);
+  return running_;
+}
+
+void TALAudioIn::Start() {
+  if (!settings_.Enabled) return;
+  const StreamFormat format{settings_.SampleRate, settings_.Channels, settings_.BitsPerSample, false};
+  // 1. Stream start, on this (the user-interface) thread.
+  for (SampleReceiver* c : consumers_) c->streamStart(format);
+  std::lock_guard lock(captureLock_);
+  // 2. Block memory for the whole queue, before any sound flows.
+  const std::size_t blockSamples = std::size_t(settings_.BufferSize) * std::size_t(settings_.Channels);
+  while (pool_.size() < std::size_t(kQueuedBlocks)) {
+    pool_.push_back(std::make_unique<CaptureBlock>(CaptureBlock{std::vector<std::int16_t>(blockSamples), format}));
+    freeBlocks_.push_back(pool_.size() - 1);
+  }
+  running_ = true;
+  stopRequested_.store(false, std::memory_order_release);
+  ++run_;
+  // 3. Open. A failed open or start leaves capture stopped, so shut-down has
+  //    nothing to reset.
+  const char* device = useDefaultDevice() ? nullptr : settings_.DeviceName.c_str();
+  if (const int rc = device_.open(format, std::size_t(settings_.BufferSize), device); rc != audio::kOk) {
+    running_ = false;
+    throw DeviceError(kCantOpen, unsigned(rc));
+  }
+  // 4. Start.
+  if (const int rc = device_.start(); rc != audio::kOk) {
+    running_ = false;
+    device_.close();
+    throw DeviceError(kCantStart, unsigned(rc));
+  }
+  // 5. The queue of 40 blocks.
+  for (int i = 0; i < kQueuedBlocks; ++i) queueBlock();
+}
+
+void TALAudioIn::Stop() {
+  // 1. Clear running: from here on no block reaches a consumer. The capture
+  //    thread sees the request before it queues for the lock, so a backlog
+  //    of notices behind a slow consumer cannot keep Stop waiting.
+  stopRequested_.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(captureLock_);
+    if (!running_) return;
+    running_ = false;
+  }
+  // 2. The device hands back every queued block (as notices nobody hands on).
+  if (const int rc = device_.reset(); rc != audio::kOk) throw DeviceError(kCantRestart, unsigned(rc));
+  // 3. Release the blocks and close.
+  {
+    std::lock_guard lock(captureLock_);
+    releaseAllBlocks();
+    device_.close();
+  }
+  // 4. End of stream.
+  for (SampleReceiver* c : consumers_) c->streamEnd();
+}
+
+// Sound thread, with the sound layer's lock held: only queue the notice.
+void TALAudioIn::onBlockReturned(std::uint64_t tag, bool) {
+  {
+    std::lock_guard lock(noticeLock_);
+    notices_.push_back({true, tag});
+  }
+  noticeCount_.release();
+}
+
+void TALAudioIn::captureLoop() {
+  priority_.store(audio::raiseCurrentThreadPriority(), std::memory_order_release);
+  for (;;) {
+    noticeCount_.acquire();
+    if (ending_.load(std::memory_order_acquire)) return;
+    Notice notice;
+    {
+      std::lock_guard lock(noticeLock_);
+      if (notices_.empty()) continue;
+      notice = notices_.front();
+      notices_.pop_front();
+    }
+    if (ending_.load(std::memory_order_acquire)) return;
+    if (notice.data) handleReturnedBlock(notice.tag);
+  }
+}
+
+void TALAudioIn::handleReturnedBlock(std::uint64_t tag) {
+  if (stopRequested_.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(captureLock_);
+  // A block handed back by the reset at stop, or one from an earlier run,
+  // is left to the stop sequence.
+  if (!running_ || (tag >> 32) != run_) return;
+  const std::uint64_t index = tag & 0xFFFFFFFFu;
+  const auto it = std::find(atDevice_.begin(), atDevice_.end(), index);
+  if (it == atDevice_.end()) return;
+  handOn(*pool_[index]);
+  if (!running_) return;
+  atDevice_.erase(it);
+  freeBlocks_.push_back(index);
+  // The device keeps its 40 blocks. Queued with the capture lock still held,
+  // so a Stop cannot free the block between listing and queueing it.
+  queueBlock();
+}
+
+void TALAudioIn::handOn(const CaptureBlock& block) {
+  for (SampleReceiver* c : consumers_) {
+    try {
+      c->streamData(block.samples);
+    } catch (...) {
+      // A consumer's failure costs only its own work on this block.
+    }
+  }
+  handedOn_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// With the capture lock held. The device's answer is not looked at: a block
+// it refuses stays listed until stop and is never handed on.
+void TALAudioIn::queueBlock() {
+  if (freeBlocks_.empty()) {
+    const StreamFormat format{settings_.SampleRate, settings_.Channels, settings_.BitsPerSample, false};
+    const std::size_t n = std::size_t(settings_.BufferSize) * std::size_t(settings_.Channels);
+    pool_.push_back(std::make_unique<CaptureBlock>(CaptureBlock{std::vector<std::int16_t>(n), format}));
+    freeBlocks_.push_back(pool_.size() - 1);
+  }
+  const std::uint64_t index = freeBlocks_.back();
+  freeBlocks_.pop_back();
+  atDevice_.push_back(index);
+  device_.addBuffer(pool_[index]->samples.data(), (run_ << 32) | index);
+}
+
+void TALAudioIn::releaseAllBlocks() {
+  for (const std::uint64_t index : atDevice_) freeBlocks_.push_back(index);
+  atDevice_.clear();
+}
+
+}  // namespace zant

@@ -1,0 +1,108 @@
+#pragma once
+// TALAudioIn: records the default input, 22050 Hz mono 16-bit, from start-up
+// to shut-down and hands every block of 1024 samples (about 46.4 ms), whole
+// and in arrival order, to its consumers on its own capture thread.
+#include "audio/InputConnection.h"
+#include "audio/StreamReceiver.h"
+#include "audio/ThreadPriority.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zant {
+
+struct AudioInSettings {
+  bool Enabled = true;
+  std::string DeviceName = "Default";  // "default" in any case: the system's default input
+  int Channels = 1;
+  int SampleRate = 22050;
+  int BitsPerSample = 16;
+  int BufferSize = 1024;  // samples per block
+};
+
+// One recorded block: its samples and the format they were recorded in.
+struct CaptureBlock {
+  std::vector<std::int16_t> samples;
+  StreamFormat format;
+};
+
+class TALAudioIn {
+ public:
+  static constexpr int kQueuedBlocks = 40;  // about 1.86 s of sound at the device
+  static constexpr std::ptrdiff_t kMaxNotices = 2000;
+
+  explicit TALAudioIn(AudioInSettings settings = {});
+  ~TALAudioIn();
+  TALAudioIn(const TALAudioIn&) = delete;
+  TALAudioIn& operator=(const TALAudioIn&) = delete;
+
+  const AudioInSettings& settings() const { return settings_; }
+  // Connected once, before Start; consumers are called in the order added.
+  void addOutput(SampleReceiver* consumer) { consumers_.push_back(consumer); }
+
+  // Stream start to the consumers, open, start, 40 blocks queued. Throws
+  // DeviceError ("Can't open audio device.", "Can't start audio device.").
+  void Start();
+  // Clears running, resets (handed-back blocks reach no consumer), releases
+  // every block, closes, ends the stream. Throws DeviceError ("Can't restart
+  // audio device.") when the reset fails.
+  void Stop();
+
+  bool running() const;
+  // Blocks handed to the consumers since creation.
+  std::uint64_t blocksHandedOn() const { return handedOn_.load(std::memory_order_acquire); }
+  // What the capture thread got when it asked for the highest priority.
+  audio::ThreadPriority capturePriority() const { return priority_.load(std::memory_order_acquire); }
+
+ private:
+  struct Notice {
+    bool data = false;  // a block came back from the device (else: end the thread)
+    std::uint64_t tag = 0;
+  };
+
+  bool useDefaultDevice() const;
+  void onBlockReturned(std::uint64_t tag, bool filled);
+  void captureLoop();
+  void handleReturnedBlock(std::uint64_t tag);
+  void queueBlock();
+  void handOn(const CaptureBlock& block);
+  void releaseAllBlocks();
+
+  const AudioInSettings settings_;
+  std::vector<SampleReceiver*> consumers_;
+  audio::InputConnection device_;
+
+  // Guards running_, pool_, freeBlocks_ and atDevice_; held while a block is
+  // handed to the consumers, so Stop waits for a hand-off in progress.
+  mutable std::recursive_mutex captureLock_;
+  bool running_ = false;
+  // Block memory, made at the first Start and kept until destruction, so a
+  // pointer the device still holds never dangles.
+  std::vector<std::unique_ptr<CaptureBlock>> pool_;
+  std::vector<std::uint64_t> freeBlocks_;  // indexes into pool_
+  std::vector<std::uint64_t> atDevice_;    // the block list: queued and not handed back
+  // Counts Starts; a block's tag at the device is (run << 32) | index, so a
+  // late notice of an earlier run is never taken for a block of this one.
+  std::uint64_t run_ = 0;
+
+  // Written by the device callback (sound thread) and the destructor, read
+  // by the capture thread. One element: one notice, counted by noticeCount_.
+  std::mutex noticeLock_;
+  std::deque<Notice> notices_;
+  std::counting_semaphore<kMaxNotices> noticeCount_{0};
+
+  std::atomic<bool> ending_{false};
+  std::atomic<bool> stopRequested_{false};  // set by Stop before it takes the capture lock
+  std::atomic<std::uint64_t> handedOn_{0};
+  std::atomic<audio::ThreadPriority> priority_{audio::ThreadPriority::Normal};
+  std::thread captureThread_;
+};
+
+}  // namespace zant
