@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace zant {
 
 int runConsole(int argc, char** argv) {
@@ -20,6 +22,7 @@ int runConsole(int argc, char** argv) {
   try {
     form.Loaded();
   } catch (const DeviceError& e) {
+    std::fprintf(stderr, "zant: %s\n", e.what());
     QMessageBox box(QMessageBox::Critical, "Application Error", QString::fromUtf8(e.what()), QMessageBox::Ok);
     box.exec();
     return 1;

@@ -45,6 +45,14 @@ void TFreeButton::setButtonEnabled(bool on) {
   setAttribute(Qt::WA_TransparentForMouseEvents, !on);
 }
 
+// A disabled button lets the pointer through to what lies under it; an event
+// delivered to it directly (sent, not routed by position) is passed on too.
+bool TFreeButton::ignoredWhileDisabled(QMouseEvent* e) {
+  if (enabled_) return false;
+  e->ignore();
+  return true;
+}
+
 void TFreeButton::redrawNow() {
   canvasStale_ = true;
   repaint();
@@ -66,6 +74,7 @@ void TFreeButton::fire(const MouseEvent& handler, QMouseEvent* e, bool doubleCli
 }
 
 void TFreeButton::mousePressEvent(QMouseEvent* e) {
+  if (ignoredWhileDisabled(e)) return;
   e->accept();
   if (e->button() == Qt::LeftButton)
     leftPress(e);
@@ -76,6 +85,7 @@ void TFreeButton::mousePressEvent(QMouseEvent* e) {
 // Qt delivers the second press of a double click here instead of to
 // mousePressEvent.
 void TFreeButton::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (ignoredWhileDisabled(e)) return;
   e->accept();
   if (e->button() != Qt::LeftButton) {
     fire(OnMouseDown, e, true);
@@ -98,6 +108,7 @@ void TFreeButton::leftPress(QMouseEvent* e) {
 }
 
 void TFreeButton::mouseReleaseEvent(QMouseEvent* e) {
+  if (ignoredWhileDisabled(e)) return;
   e->accept();
   if (e->button() == Qt::LeftButton) {
     leftRelease(e);

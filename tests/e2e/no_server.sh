@@ -7,4 +7,5 @@ ZANT_PID=$!
 box=$(e2e_window "Application Error" 15) || fail "no error box"
 xdotool search --onlyvisible --name '^ЗАНТ$' >/dev/null 2>&1 && fail "the console window was shown"
 e2e_close_expect "$box" 1
+grep -q "Can't open audio device. - [0-9]* - [0-9a-f]*$" "$E2E_TMP/zant.err" || fail "message not reported: $(cat "$E2E_TMP/zant.err")"
 echo "PASS"
