@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "controls/SegmentGeometry.h"
-#include "segment_decode.h"
+#include "support/segment_decode.h"
 
 namespace zant {
 namespace {

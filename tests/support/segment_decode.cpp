@@ -1,4 +1,4 @@
-#include "segment_decode.h"
+#include "support/segment_decode.h"
 
 #include <cmath>
 
