@@ -15,6 +15,8 @@
 
 #include <QLabel>
 
+#include <cmath>
+
 namespace zant {
 
 namespace {
@@ -143,9 +145,11 @@ void TForm1::createLayout() {
     label->setStyleSheet("color: black; background: transparent;");
     label->setContentsMargins(2, 2, 2, 2);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    const QFontMetrics fm(labelFont);
-    label->setGeometry(kLabelLeft[(n - 1) / 6], kLabelTop[(n - 1) % 6], fm.horizontalAdvance(label->text()) + 4,
-                       fm.height() + 4);
+    // The text extent in whole pixels: a partly covered pixel counts (22 × 22
+    // for these texts, so the labels are 26 × 26).
+    const QFontMetricsF fm(labelFont);
+    label->setGeometry(kLabelLeft[(n - 1) / 6], kLabelTop[(n - 1) % 6],
+                       int(std::ceil(fm.horizontalAdvance(label->text()))) + 4, int(std::ceil(fm.height())) + 4);
     staticTexts_[n] = label;
   }
   ILSegmentText1 = new TILSegmentText(this);
