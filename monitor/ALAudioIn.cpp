@@ -95,7 +95,7 @@ void TALAudioIn::Stop() {
 void TALAudioIn::onBlockReturned(std::uint64_t tag, bool) {
   {
     std::lock_guard lock(noticeLock_);
-    notices_.push_back({true, tag});
+    notices_.push_back({true, tag, std::chrono::steady_clock::now()});
   }
   noticeCount_.release();
 }
@@ -113,11 +113,12 @@ void TALAudioIn::captureLoop() {
       notices_.pop_front();
     }
     if (ending_.load(std::memory_order_acquire)) return;
-    if (notice.data) handleReturnedBlock(notice.tag);
+    if (notice.data) handleReturnedBlock(notice);
   }
 }
 
-void TALAudioIn::handleReturnedBlock(std::uint64_t tag) {
+void TALAudioIn::handleReturnedBlock(const Notice& notice) {
+  const std::uint64_t tag = notice.tag;
   if (stopRequested_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(captureLock_);
   // A block handed back by the reset at stop, or one from an earlier run,
@@ -126,13 +127,19 @@ void TALAudioIn::handleReturnedBlock(std::uint64_t tag) {
   const std::uint64_t index = tag & 0xFFFFFFFFu;
   const auto it = std::find(atDevice_.begin(), atDevice_.end(), index);
   if (it == atDevice_.end()) return;
+  HandOffTiming timing{notice.at, std::chrono::steady_clock::now(), {}, {}};
   handOn(*pool_[index]);
+  timing.consumersOut = std::chrono::steady_clock::now();
   if (!running_) return;
   atDevice_.erase(it);
   freeBlocks_.push_back(index);
   // The device keeps its 40 blocks. Queued with the capture lock still held,
   // so a Stop cannot free the block between listing and queueing it.
   queueBlock();
+  if (probe_) {
+    timing.requeued = std::chrono::steady_clock::now();
+    probe_(timing);
+  }
 }
 
 void TALAudioIn::handOn(const CaptureBlock& block) {

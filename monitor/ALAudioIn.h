@@ -7,6 +7,8 @@
 #include "audio/ThreadPriority.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -33,6 +35,13 @@ struct CaptureBlock {
   StreamFormat format;
 };
 
+// Times of one hand-off on the capture thread, for measurements.
+struct HandOffTiming {
+  std::chrono::steady_clock::time_point returned;  // the device handed the block back
+  std::chrono::steady_clock::time_point consumersIn, consumersOut;
+  std::chrono::steady_clock::time_point requeued;  // a fresh block is at the device
+};
+
 class TALAudioIn {
  public:
   static constexpr int kQueuedBlocks = 40;  // about 1.86 s of sound at the device
@@ -44,6 +53,8 @@ class TALAudioIn {
   TALAudioIn& operator=(const TALAudioIn&) = delete;
 
   const AudioInSettings& settings() const { return settings_; }
+  // Called on the capture thread after every hand-off; set before Start.
+  void setHandOffProbe(std::function<void(const HandOffTiming&)> probe) { probe_ = std::move(probe); }
   // Connected once, before Start; consumers are called in the order added.
   void addOutput(SampleReceiver* consumer) { consumers_.push_back(consumer); }
 
@@ -65,18 +76,20 @@ class TALAudioIn {
   struct Notice {
     bool data = false;  // a block came back from the device (else: end the thread)
     std::uint64_t tag = 0;
+    std::chrono::steady_clock::time_point at;
   };
 
   bool useDefaultDevice() const;
   void onBlockReturned(std::uint64_t tag, bool filled);
   void captureLoop();
-  void handleReturnedBlock(std::uint64_t tag);
+  void handleReturnedBlock(const Notice& notice);
   void queueBlock();
   void handOn(const CaptureBlock& block);
   void releaseAllBlocks();
 
   const AudioInSettings settings_;
   std::vector<SampleReceiver*> consumers_;
+  std::function<void(const HandOffTiming&)> probe_;
   audio::InputConnection device_;
 
   // Guards running_, pool_, freeBlocks_ and atDevice_; held while a block is
