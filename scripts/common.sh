@@ -9,7 +9,7 @@ ZANT_PACKAGES=(
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpulse-dev libfftw3-dev
   pulseaudio pulseaudio-utils
-  xvfb xdotool x11-utils x11vnc xauth libx11-dev
+  xvfb xdotool x11-utils x11vnc xauth libx11-dev procps iproute2
   fonts-dejavu-core fonts-liberation
 )
 
