@@ -24,6 +24,8 @@ class BlockClock {
 
   // Called by the tick source, under its lock, once per tick.
   void tick();
+  // Ticks from now until the next signal (1 at least); under the same lock.
+  int ticksUntilDue() const { return int((interval_ - accumulator_) / kTickUnits) + 1; }
 
   // Producer side: waits for the next due block. False once stop() was
   // called; signals still pending then are abandoned.

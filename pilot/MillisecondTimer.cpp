@@ -20,6 +20,10 @@ MillisecondTimer& MillisecondTimer::instance() {
 MillisecondTimer::~MillisecondTimer() { lastRemoved(); }
 
 void MillisecondTimer::firstAdded() {
+  {
+    std::lock_guard lock(timeLock_);
+    next_ = Clock::now() + kPeriod;
+  }
   running_.store(true, std::memory_order_release);
   thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
@@ -31,20 +35,46 @@ void MillisecondTimer::lastRemoved() {
   running_.store(false, std::memory_order_release);
 }
 
+// The ticks already due go to the clocks registered so far, so a new clock
+// gets only ticks that fall after it was added.
+void MillisecondTimer::beforeAdd() {
+  std::lock_guard lock(timeLock_);
+  if (running_.load(std::memory_order_acquire)) catchUp();
+}
+
+void MillisecondTimer::afterAdd() {
+  {
+    std::lock_guard lock(timeLock_);
+    recompute_ = true;
+  }
+  wake_.notify_one();
+}
+
 // Absolute deadlines 1 ms apart: a late wake-up does not shift the later
-// ones, so the long-run rate is exactly one tick per millisecond. Deadlines
-// missed while late are ticked at once.
+// ones, so the long-run rate is exactly one tick per millisecond. Ticks that
+// change nothing but the accumulators are not waited for one by one: the
+// thread sleeps until the tick at which the first clock is due and ticks the
+// ones before it at once, so each block is signalled at the same deadline as
+// with a wake-up every millisecond, at about 22 wake-ups a second instead of
+// 1000. With timeLock_ held.
+void MillisecondTimer::catchUp() {
+  const auto now = Clock::now();
+  if (now - next_ > kMaxCatchUp) next_ = now;
+  while (next_ <= now) {
+    tickAll();
+    next_ += kPeriod;
+  }
+}
+
 void MillisecondTimer::run(std::stop_token stop) {
   priority_.store(raiseCurrentThreadPriority(), std::memory_order_release);
-  auto next = Clock::now() + kPeriod;
+  std::unique_lock lock(timeLock_);
   while (!stop.stop_requested()) {
-    std::this_thread::sleep_until(next);
-    const auto now = Clock::now();
-    if (now - next > kMaxCatchUp) next = now;
-    while (next <= now && !stop.stop_requested()) {
-      tickAll();
-      next += kPeriod;
-    }
+    const auto wakeAt = next_ + (ticksUntilDue() - 1) * kPeriod;
+    recompute_ = false;
+    wake_.wait_until(lock, stop, wakeAt, [this] { return recompute_; });
+    if (stop.stop_requested()) break;
+    catchUp();
   }
 }
 

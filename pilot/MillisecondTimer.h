@@ -6,6 +6,9 @@
 #include "pilot/TickSource.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace zant::pilot {
@@ -27,7 +30,16 @@ class MillisecondTimer : public TickSource {
   MillisecondTimer() = default;
   void firstAdded() override;
   void lastRemoved() override;
+  void beforeAdd() override;
+  void afterAdd() override;
   void run(std::stop_token stop);
+  void catchUp();
+
+  // Guards next_ and recompute_; taken before the tick lock.
+  std::mutex timeLock_;
+  std::condition_variable_any wake_;
+  std::chrono::steady_clock::time_point next_;  // the next 1 ms deadline
+  bool recompute_ = false;                      // a clock arrived: sleep again from scratch
 
   std::jthread thread_;  // started and joined under the source's life lock
   std::atomic<bool> running_{false};

@@ -8,13 +8,16 @@ namespace zant::pilot {
 
 void TickSource::add(BlockClock* clock) {
   std::lock_guard life(lifeMutex_);
-  bool first = false;
+  const bool first = clockCount() == 0;
+  if (!first) beforeAdd();
   {
     std::lock_guard lock(tickMutex_);
     clocks_.push_back(clock);
-    first = clocks_.size() == 1;
   }
-  if (first) firstAdded();
+  if (first)
+    firstAdded();
+  else
+    afterAdd();
 }
 
 void TickSource::remove(BlockClock* clock) {
@@ -33,6 +36,13 @@ void TickSource::remove(BlockClock* clock) {
 std::size_t TickSource::clockCount() const {
   std::lock_guard lock(tickMutex_);
   return clocks_.size();
+}
+
+int TickSource::ticksUntilDue() const {
+  std::lock_guard lock(tickMutex_);
+  int ticks = int(blockInterval(22050, 1024) / BlockClock::kTickUnits) + 1;
+  for (const BlockClock* c : clocks_) ticks = std::min(ticks, c->ticksUntilDue());
+  return ticks;
 }
 
 void TickSource::tickAll() {

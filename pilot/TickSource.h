@@ -18,6 +18,9 @@ class TickSource {
   void add(BlockClock* clock);
   void remove(BlockClock* clock);
   std::size_t clockCount() const;
+  // Ticks until the first of the registered clocks is due (1 at least; a
+  // whole block interval when none is registered).
+  int ticksUntilDue() const;
 
  protected:
   // One tick for every registered clock.
@@ -26,6 +29,10 @@ class TickSource {
   // leaves; not under the tick lock, so they may wait for a ticking thread.
   virtual void firstAdded() {}
   virtual void lastRemoved() {}
+  // Around registering a clock that is not the first, also not under the
+  // tick lock.
+  virtual void beforeAdd() {}
+  virtual void afterAdd() {}
 
  private:
   std::mutex lifeMutex_;  // serialises add/remove with first/last hooks

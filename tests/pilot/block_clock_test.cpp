@@ -133,6 +133,26 @@ TEST(MillisecondTimerLife, RunsFromTheFirstClockToTheLast) {
   EXPECT_FALSE(timer.running());
 }
 
+// The timer sleeps through ticks that signal nothing; a clock added during
+// such a sleep must neither get the ticks of the past nor wait for the sleep
+// to end: its first block comes 47 ticks after it was added.
+TEST(MillisecondTimerLife, ClockAddedMidSleepGetsItsFirstBlockOnTime) {
+  MillisecondTimer& timer = MillisecondTimer::instance();
+  BlockClock a(kPilotInterval);
+  timer.add(&a);
+  for (int delayMs : {5, 20, 40}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    BlockClock b(kPilotInterval);
+    const auto added = std::chrono::steady_clock::now();
+    timer.add(&b);
+    ASSERT_TRUE(test::waitUntil([&] { return b.signalled() >= 1; }, 3000));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - added).count();
+    timer.remove(&b);
+    EXPECT_GE(ms, 46.0) << "added " << delayMs << " ms into the sleep";
+  }
+  timer.remove(&a);
+}
+
 TEST(MillisecondTimerLife, KeepsTheMillisecondRateOverASecond) {
   MillisecondTimer& timer = MillisecondTimer::instance();
   BlockClock clock(kPilotInterval);
