@@ -40,8 +40,10 @@ zant_build() {
 # Starts a private PulseAudio daemon in its own runtime dir: a null sink at
 # 22050 Hz mono s16le whose monitor is the default source, so whatever is
 # played comes back on the recording side. Sets PULSE_SERVER and ZANT_PULSE_DIR.
+# An optional argument names the directory to use (a server started again in
+# the same directory listens on the same socket).
 zant_pulse_start() {
-  ZANT_PULSE_DIR=$(mktemp -d /tmp/zant-pulse.XXXXXX)
+  ZANT_PULSE_DIR=${1:-$(mktemp -d /tmp/zant-pulse.XXXXXX)}
   mkdir -p "$ZANT_PULSE_DIR/run"
   cat >"$ZANT_PULSE_DIR/default.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$ZANT_PULSE_DIR/run/native
