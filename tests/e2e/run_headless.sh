@@ -59,13 +59,13 @@ echo "$listening" | grep -qvE '^(127\.0\.0\.1|\[::1\]):' && fail "VNC server rea
 # 4. The console window is shown on the virtual display.
 win=$(DISPLAY=$display xdotool search --sync --onlyvisible --name '^ЗАНТ$' | head -1)
 [ -n "$win" ] || fail "no console window on $display"
-DISPLAY=$display xdotool mousemove --sync 0 0
+DISPLAY=$display xdotool mousemove --sync 1279 1023   # pointer off the window
 
 # 5. The screen through VNC: the console's client area at (535, 202).
 "$TOOLS/vncgrab" 127.0.0.1 "$port" "$E2E_TMP/screen.png" | grep -qx '1280x1024' || fail "VNC capture failed"
 cx=535 cy=202
 declare -A want=(
-  [10,10]="0,0,0"                                       # bare screen
+  [100,100]="0,0,0"                                     # bare screen
   [$((cx + 300)),$((cy + 487))]="128,128,128"           # window background
   [$((cx + 3)),$((cy + 233))]="255,255,255"             # console frame, highlight line
   [$((cx + 42)),$((cy + 340))]="79,103,143"             # FreeButton2's face in mode 0
