@@ -14,12 +14,18 @@ ZANT_PACKAGES=(
   fonts-dejavu-core fonts-liberation
 )
 
+# Debian packages of the PipeWire sound server; installed only for a test run
+# against it (scripts/test --server=pipewire).
+ZANT_PIPEWIRE_PACKAGES=(pipewire pipewire-pulse wireplumber dbus-daemon)
+
 zant_log() { printf 'zant: %s\n' "$*" >&2; }
 
-# Installs whatever of ZANT_PACKAGES is missing (needs root and apt-get).
+# Installs whatever of the named packages (default ZANT_PACKAGES) is missing
+# (needs root and apt-get).
 zant_install() {
+  [ $# -eq 0 ] && set -- "${ZANT_PACKAGES[@]}"
   local missing=() p
-  for p in "${ZANT_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -70,6 +76,68 @@ zant_pulse_stop() {
   [ -n "${ZANT_PULSE_PID:-}" ] && kill "$ZANT_PULSE_PID" 2>/dev/null && wait "$ZANT_PULSE_PID" 2>/dev/null
   [ -n "${ZANT_PULSE_DIR:-}" ] && rm -rf "$ZANT_PULSE_DIR"
   ZANT_PULSE_PID=; ZANT_PULSE_DIR=
+}
+
+# Starts a private PipeWire daemon with its pulse protocol server and session
+# manager, in their own runtime, config and home dirs with a bus of their
+# own: a null sink at 22050 Hz mono s16le, clocked at that rate, as the
+# default sink, and its monitor as the default source. Sets PULSE_SERVER and
+# ZANT_PIPEWIRE_DIR.
+zant_pipewire_start() {
+  local d
+  d=$(mktemp -d /tmp/zant-pipewire.XXXXXX)
+  ZANT_PIPEWIRE_DIR=$d
+  ZANT_PIPEWIRE_PIDS=
+  mkdir -p "$d/run" "$d/wireplumber/main.lua.d" "$d/wireplumber/policy.lua.d"
+  chmod 700 "$d/run"
+  # 1. The session manager's config: the packaged one without Bluetooth, and
+  #    our own list of what it enables (no device monitors).
+  grep -v 'bluetooth.lua' /usr/share/wireplumber/wireplumber.conf >"$d/wireplumber/wireplumber.conf"
+  local f
+  for f in /usr/share/wireplumber/main.lua.d/*.lua; do
+    ln -s "$f" "$d/wireplumber/main.lua.d/"
+  done
+  ln -sf "$ZANT_ROOT/scripts/pipewire/wireplumber/90-enable-all.lua" "$d/wireplumber/main.lua.d/90-enable-all.lua"
+  ln -s /usr/share/wireplumber/policy.lua.d/*.lua "$d/wireplumber/policy.lua.d/"
+  # 2. Every process sees only the private dirs and bus.
+  local env=(env -u PULSE_SERVER -u DISPLAY XDG_RUNTIME_DIR="$d/run" PIPEWIRE_RUNTIME_DIR="$d/run" HOME="$d"
+    XDG_CONFIG_HOME="$d/config" XDG_STATE_HOME="$d/state" PULSE_RUNTIME_PATH="$d/run/pulse"
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$d/run/bus" PIPEWIRE_CONFIG_DIR="$ZANT_ROOT/scripts/pipewire"
+    WIREPLUMBER_CONFIG_DIR="$d/wireplumber")
+  "${env[@]}" dbus-daemon --session --nofork --nopidfile --address="unix:path=$d/run/bus" \
+    >"$d/dbus.log" 2>&1 &
+  ZANT_PIPEWIRE_PIDS="$! $ZANT_PIPEWIRE_PIDS"
+  "${env[@]}" pipewire >"$d/pipewire.log" 2>&1 &
+  ZANT_PIPEWIRE_PIDS="$! $ZANT_PIPEWIRE_PIDS"
+  local i
+  for i in $(seq 100); do [ -S "$d/run/pipewire-0" ] && [ -S "$d/run/bus" ] && break; sleep 0.05; done
+  "${env[@]}" pipewire-pulse >"$d/pipewire-pulse.log" 2>&1 &
+  ZANT_PIPEWIRE_PIDS="$! $ZANT_PIPEWIRE_PIDS"
+  "${env[@]}" wireplumber >"$d/wireplumber.log" 2>&1 &
+  ZANT_PIPEWIRE_PIDS="$! $ZANT_PIPEWIRE_PIDS"
+  export PULSE_SERVER=unix:$d/run/pulse/native
+  # 3. Ready when the pulse server names the null sink and its monitor as
+  #    the defaults (the session manager has picked them).
+  for i in $(seq 200); do
+    if pactl info 2>/dev/null | grep -q '^Default Source: zant_sink.monitor$' &&
+       pactl info 2>/dev/null | grep -q '^Default Sink: zant_sink$'; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  zant_log "private PipeWire server did not start; see $d/*.log"
+  return 1
+}
+
+zant_pipewire_stop() {
+  local p
+  # Newest first: the session manager and the pulse server, then the daemon
+  # and the bus.
+  for p in ${ZANT_PIPEWIRE_PIDS:-}; do
+    kill "$p" 2>/dev/null && { wait "$p" 2>/dev/null || true; }
+  done
+  [ -n "${ZANT_PIPEWIRE_DIR:-}" ] && rm -rf "$ZANT_PIPEWIRE_DIR"
+  ZANT_PIPEWIRE_PIDS=; ZANT_PIPEWIRE_DIR=
 }
 
 # Starts Xvfb on a free display number; sets DISPLAY and ZANT_XVFB_PID.
