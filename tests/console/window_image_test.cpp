@@ -125,6 +125,22 @@ TEST_F(WindowImageTest, ViewsCoverTheTopLineOfTheDisplayFrames) {
   }
 }
 
+// Outside every control and frame nothing is drawn but the background.
+TEST_F(WindowImageTest, NothingIsDrawnBetweenTheControls) {
+  QRegion controls;
+  for (QObject* o : form->children())
+    if (auto* w = qobject_cast<QWidget*>(o)) controls += w->geometry();
+  int checked = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (controls.contains(QPoint(x, y))) continue;
+      ASSERT_EQ(pixelOf(image, x, y), kWindow) << "at (" << x << ", " << y << ")";
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 5000);
+}
+
 TEST_F(WindowImageTest, BackgroundIsTheInactiveCaptionColour) {
   for (QPoint p : {QPoint(0, 0 + 300), QPoint(1, 231), QPoint(300, 487), QPoint(620, 536), QPoint(182, 510),
                    QPoint(398, 510), QPoint(313, 200), QPoint(617, 200)})
