@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# What watching the input costs: the console under Xvfb with a private sound
+# server and a steady 1 kHz tone playing into the sink, against a minimal Qt
+# window that redraws a 1024-point polyline ten times a second, in the same
+# run. CPU comes from /proc/<pid>/stat (user + system time) over the same
+# window of SECONDS for each program, after WARM seconds of start-up; the
+# sound server's and the X server's share is what they use beyond an idle
+# phase with the tone alone. RSS (VmRSS) of the console is read at 1 min
+# after its start and at the end; the console keeps running SOAK seconds
+# after its CPU window so growth after the first minute shows.
+#   bench/monitor_cpu.sh [--separate-input] [SECONDS=60] [SOAK=60]
+# By default the console records the monitor of the sink it plays into, as
+# in the tests, so its own tone output (a 40 ms buffer) sets how often the
+# server delivers recorded sound: every 10 ms. With --separate-input the tone
+# goes into a second null sink whose monitor is the recording source, as a
+# separate sound card input would be, delivering at the console's own
+# 46 ms block size.
+# Programs from $ZANT_BUILD (default build/): zant, bench/minimal_scope,
+# tests/tonegen.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/common.sh"
+
+SEPARATE=
+if [ "${1:-}" = --separate-input ]; then SEPARATE=1; shift; fi
+SECS=${1:-60}
+SOAK=${2:-60}
+WARM=5
+BUILD=${ZANT_BUILD:-$ZANT_ROOT/build}
+ZANT=$BUILD/zant
+BASE=$BUILD/bench/minimal_scope
+TONEGEN=$BUILD/tests/tonegen
+for p in "$ZANT" "$BASE" "$TONEGEN"; do
+  [ -x "$p" ] || { echo "missing $p (build the targets zant, minimal_scope and tonegen)" >&2; exit 1; }
+done
+HZ=$(getconf CLK_TCK)
+TMP=$(mktemp -d /tmp/zant-monitor-cpu.XXXXXX)
+
+PLAY_PID= APP_PID=
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$PLAY_PID" ] && kill "$PLAY_PID" 2>/dev/null
+  zant_xvfb_stop || true
+  zant_pulse_stop || true
+  rm -rf "$TMP"
+}
+trap cleanup EXIT INT TERM
+
+# CPU ticks (user + system) of a process or of one of its threads; the
+# fields after the command name, which may hold spaces, start with the state.
+ticks() { sed 's/^.*) //' "$1/stat" | awk '{print $12 + $13}'; }
+rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+# Per cent of one core for a tick count over SECS seconds.
+pct() { awk -v t="$1" -v hz="$HZ" -v s="$SECS" 'BEGIN {printf "%.2f", 100 * t / hz / s}'; }
+servers_ticks() { echo $(( $(ticks /proc/$ZANT_PULSE_PID) + $(ticks /proc/$ZANT_XVFB_PID) )); }
+
+# Ticks of every thread of $1, "tid comm ticks" per line.
+thread_ticks() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    local name; name=$(tr ' ' '_' <"$t/comm")
+    [ "${t##*/}" = "$1" ] && name="$name(main)"
+    echo "${t##*/} $name $(ticks "$t")"
+  done
+}
+
+# Runs one program for WARM + SECS (+ extra) seconds and measures it.
+# Sets APP_TICKS, SRV_TICKS, RSS_1MIN, RSS_END, RSS_MAX; writes the
+# per-thread table to $TMP/$name.threads.
+measure() {
+  local name=$1 extra=$2 cmd=$3 t=0 total=$((WARM + SECS + $2)) a0 s0
+  QT_QPA_PLATFORM=xcb "$cmd" >"$TMP/$name.out" 2>&1 &
+  APP_PID=$!
+  RSS_1MIN=- RSS_MAX=0
+  while [ $t -lt $total ]; do
+    sleep 1
+    t=$((t + 1))
+    kill -0 "$APP_PID" 2>/dev/null || { cat "$TMP/$name.out" >&2; echo "$name ended early" >&2; exit 1; }
+    if [ $t -eq $WARM ]; then
+      a0=$(ticks /proc/$APP_PID); s0=$(servers_ticks); thread_ticks $APP_PID >"$TMP/$name.t0"
+    fi
+    if [ $t -eq $((WARM + SECS)) ]; then
+      APP_TICKS=$(( $(ticks /proc/$APP_PID) - a0 )); SRV_TICKS=$(( $(servers_ticks) - s0 ))
+      thread_ticks $APP_PID >"$TMP/$name.t1"
+    fi
+    local r; r=$(rss_kib $APP_PID)
+    [ "$r" -gt "$RSS_MAX" ] && RSS_MAX=$r
+    [ $t -eq 60 ] && RSS_1MIN=$r
+  done
+  RSS_END=$(rss_kib $APP_PID)
+  kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true; APP_PID=
+  # Busiest threads over the CPU window.
+  join <(sort "$TMP/$name.t0") <(sort "$TMP/$name.t1") |
+    awk '{print $5 - $3, $2}' | sort -rn | head -6 >"$TMP/$name.threads"
+}
+
+zant_pulse_start
+zant_xvfb_start
+SINK=zant_sink
+if [ -n "$SEPARATE" ]; then
+  SINK=zant_in
+  pactl load-module module-null-sink sink_name=$SINK rate=22050 channels=1 format=s16le norewinds=1 >/dev/null
+  pactl set-default-source $SINK.monitor
+fi
+# A long player buffer, so the player does not set the sink's pace.
+"$TONEGEN" 1000 100000 16000 |
+  pacat --device=$SINK --raw --format=s16le --rate=22050 --channels=1 --latency-msec=200 &
+PLAY_PID=$!
+
+echo "monitor_cpu: ${SECS} s per phase after ${WARM} s of start-up, console soak ${SOAK} s," \
+  "recording $(pactl get-default-source), tone into $SINK, CLK_TCK $HZ" >&2
+# 1. Idle: the tone alone, what the servers use without any window.
+sleep $WARM
+s0=$(servers_ticks); sleep "$SECS"; IDLE_SRV=$(( $(servers_ticks) - s0 ))
+# 2. The console.
+measure zant "$SOAK" "$ZANT"
+Z_APP=$APP_TICKS Z_SRV=$SRV_TICKS Z_RSS1=$RSS_1MIN Z_RSSE=$RSS_END Z_RSSM=$RSS_MAX
+# 3. The yardstick.
+measure base 0 "$BASE"
+B_APP=$APP_TICKS B_SRV=$SRV_TICKS B_RSSE=$RSS_END
+
+z=$(pct "$Z_APP"); b=$(pct "$B_APP")
+zx=$(pct $((Z_SRV - IDLE_SRV))); bx=$(pct $((B_SRV - IDLE_SRV)))
+ratio=$(awk -v a="$Z_APP" -v b="$B_APP" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}')
+mib() { [ "$1" = - ] && echo - || awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+verdict() { awk -v v="$1" -v lim="$2" 'BEGIN {print (v <= lim) ? "ok" : "OVER"}'; }
+growth=-
+[ "$Z_RSS1" != - ] && growth=$(awk -v a="$Z_RSS1" -v e="$Z_RSSE" 'BEGIN {printf "%.2f", (e - a) / 1024}')
+
+printf '\n%-34s %10s %10s\n' "" "console" "baseline"
+printf '%-34s %10s %10s\n' "CPU, % of one core" "$z" "$b"
+printf '%-34s %10s %10s\n' "sound + X server extra, %" "$zx" "$bx"
+printf '%-34s %10s %10s\n' "total caused, %" "$(awk -v a="$z" -v b="$zx" 'BEGIN {printf "%.2f", a + b}')" \
+  "$(awk -v a="$b" -v b="$bx" 'BEGIN {printf "%.2f", a + b}')"
+printf '%-34s %10s %10s\n' "RSS at 1 min, MiB" "$(mib "$Z_RSS1")" "-"
+printf '%-34s %10s %10s\n' "RSS at end, MiB" "$(mib "$Z_RSSE")" "$(mib "$B_RSSE")"
+printf '%-34s %10s\n' "RSS max, MiB" "$(mib "$Z_RSSM")"
+printf '%-34s %10s\n' "RSS growth after 1 min, MiB" "$growth"
+printf '%-34s %10s\n' "console / baseline CPU" "$ratio"
+printf '%-34s %10s\n' "servers idle (tone only), %" "$(pct "$IDLE_SRV")"
+echo
+echo "targets: console <= 1.5 %: $(verdict "$z" 1.5); console + servers <= 2.5 %: $(verdict "$(awk -v a="$z" -v b="$zx" 'BEGIN {print a + b}')" 2.5); RSS <= 40 MiB: $(verdict "$(mib "$Z_RSSM")" 40)$([ "$growth" != - ] && echo "; growth <= 1 MiB: $(verdict "$growth" 1)")"
+echo
+echo "console threads over the CPU window (ticks, name):"
+sed 's/^/  /' "$TMP/zant.threads"
+echo "baseline threads:"
+sed 's/^/  /' "$TMP/base.threads"
