@@ -51,7 +51,11 @@ ticks() { sed 's/^.*) //' "$1/stat" | awk '{print $12 + $13}'; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 # Per cent of one core for a tick count over SECS seconds.
 pct() { awk -v t="$1" -v hz="$HZ" -v s="$SECS" 'BEGIN {printf "%.2f", 100 * t / hz / s}'; }
-servers_ticks() { echo $(( $(ticks /proc/$ZANT_PULSE_PID) + $(ticks /proc/$ZANT_XVFB_PID) )); }
+# Ticks of the sound server and of the X server, "pulse x".
+servers_ticks() { echo "$(ticks /proc/$ZANT_PULSE_PID) $(ticks /proc/$ZANT_XVFB_PID)"; }
+# Difference of two "pulse x" pairs, and the sum of a pair.
+minus() { echo $(( $1 - $3 )) $(( $2 - $4 )); }
+sum() { echo $(( $1 + $2 )); }
 
 # Ticks of every thread of $1, "tid comm ticks" per line.
 thread_ticks() {
@@ -79,7 +83,7 @@ measure() {
       a0=$(ticks /proc/$APP_PID); s0=$(servers_ticks); thread_ticks $APP_PID >"$TMP/$name.t0"
     fi
     if [ $t -eq $((WARM + SECS)) ]; then
-      APP_TICKS=$(( $(ticks /proc/$APP_PID) - a0 )); SRV_TICKS=$(( $(servers_ticks) - s0 ))
+      APP_TICKS=$(( $(ticks /proc/$APP_PID) - a0 )); SRV_TICKS=$(minus $(servers_ticks) $s0)
       thread_ticks $APP_PID >"$TMP/$name.t1"
     fi
     local r; r=$(rss_kib $APP_PID)
@@ -110,7 +114,7 @@ echo "monitor_cpu: ${SECS} s per phase after ${WARM} s of start-up, console soak
   "recording $(pactl get-default-source), tone into $SINK, CLK_TCK $HZ" >&2
 # 1. Idle: the tone alone, what the servers use without any window.
 sleep $WARM
-s0=$(servers_ticks); sleep "$SECS"; IDLE_SRV=$(( $(servers_ticks) - s0 ))
+s0=$(servers_ticks); sleep "$SECS"; IDLE_SRV=$(minus $(servers_ticks) $s0)
 # 2. The console.
 measure zant "$SOAK" "$ZANT"
 Z_APP=$APP_TICKS Z_SRV=$SRV_TICKS Z_RSS1=$RSS_1MIN Z_RSSE=$RSS_END Z_RSSM=$RSS_MAX
@@ -119,7 +123,9 @@ measure base 0 "$BASE"
 B_APP=$APP_TICKS B_SRV=$SRV_TICKS B_RSSE=$RSS_END
 
 z=$(pct "$Z_APP"); b=$(pct "$B_APP")
-zx=$(pct $((Z_SRV - IDLE_SRV))); bx=$(pct $((B_SRV - IDLE_SRV)))
+read -r zs zX <<<"$(minus $Z_SRV $IDLE_SRV)"
+read -r bs bX <<<"$(minus $B_SRV $IDLE_SRV)"
+zx=$(pct $((zs + zX))); bx=$(pct $((bs + bX)))
 ratio=$(awk -v a="$Z_APP" -v b="$B_APP" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}')
 mib() { [ "$1" = - ] && echo - || awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 verdict() { awk -v v="$1" -v lim="$2" 'BEGIN {print (v <= lim) ? "ok" : "OVER"}'; }
@@ -128,6 +134,8 @@ growth=-
 
 printf '\n%-34s %10s %10s\n' "" "console" "baseline"
 printf '%-34s %10s %10s\n' "CPU, % of one core" "$z" "$b"
+printf '%-34s %10s %10s\n' "sound server extra, %" "$(pct "$zs")" "$(pct "$bs")"
+printf '%-34s %10s %10s\n' "X server extra, %" "$(pct "$zX")" "$(pct "$bX")"
 printf '%-34s %10s %10s\n' "sound + X server extra, %" "$zx" "$bx"
 printf '%-34s %10s %10s\n' "total caused, %" "$(awk -v a="$z" -v b="$zx" 'BEGIN {printf "%.2f", a + b}')" \
   "$(awk -v a="$b" -v b="$bx" 'BEGIN {printf "%.2f", a + b}')"
@@ -136,7 +144,7 @@ printf '%-34s %10s %10s\n' "RSS at end, MiB" "$(mib "$Z_RSSE")" "$(mib "$B_RSSE"
 printf '%-34s %10s\n' "RSS max, MiB" "$(mib "$Z_RSSM")"
 printf '%-34s %10s\n' "RSS growth after 1 min, MiB" "$growth"
 printf '%-34s %10s\n' "console / baseline CPU" "$ratio"
-printf '%-34s %10s\n' "servers idle (tone only), %" "$(pct "$IDLE_SRV")"
+printf '%-34s %10s\n' "servers idle (tone only), %" "$(pct "$(sum $IDLE_SRV)")"
 echo
 echo "targets: console <= 1.5 %: $(verdict "$z" 1.5); console + servers <= 2.5 %: $(verdict "$(awk -v a="$z" -v b="$zx" 'BEGIN {print a + b}')" 2.5); RSS <= 40 MiB: $(verdict "$(mib "$Z_RSSM")" 40)$([ "$growth" != - ] && echo "; growth <= 1 MiB: $(verdict "$growth" 1)")"
 echo
