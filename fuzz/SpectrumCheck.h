@@ -98,6 +98,9 @@ inline std::string readoutOfBin(int h) {
   return std::to_string(q);
 }
 
+// Thrown by the view or the handler when the input asks for it.
+struct InjectedFault {};
+
 // What the view was handed and what the handler was told, in arrival order.
 struct Recorder : SpectrumReceiver {
   struct Event {
@@ -109,6 +112,7 @@ struct Recorder : SpectrumReceiver {
   void streamData(std::span<const double> v) override {
     spectra.emplace_back(v.begin(), v.end());
     order += 'S';
+    if (viewThrowsAt-- == 0) throw InjectedFault{};
   }
   void streamEnd() override { ++ends; }
   std::vector<StreamFormat> starts;
@@ -116,6 +120,9 @@ struct Recorder : SpectrumReceiver {
   std::vector<Event> events;
   std::string order;  // 'S' per spectrum, 'E' per event
   int ends = 0;
+  // Frames of the current block still to go before the view or the handler
+  // throws; negative for never.
+  int viewThrowsAt = -1, handlerThrowsAt = -1;
 };
 
 // The analyser's input as a stream of operations.
@@ -128,6 +135,7 @@ class Driver {
                                          double maxF) {
       rec_.events.push_back({sender, channel, f, maxF, analyser_.lastFrequency()});
       rec_.order += 'E';
+      if (rec_.handlerThrowsAt-- == 0) throw InjectedFault{};
     };
   }
 
@@ -140,7 +148,7 @@ class Driver {
       switch (op % 8) {
         case 0: fault = end(); break;
         case 1: fault = start(); break;
-        default: fault = block(op % 8); break;
+        default: fault = block(op); break;
       }
     }
     if (fault.empty()) fault = end();
@@ -217,54 +225,70 @@ class Driver {
     return x;
   }
 
-  std::string block(int kind) {
+  // Op bits 0-2: where the samples come from (2 to 7); bit 7 set: the
+  // view (bit 6 clear) or the handler (bit 6 set) throws at frame bits 3-5
+  // of this block, which must end the block there.
+  std::string block(std::uint8_t op) {
     std::size_t length = std::min(blockLength(), kMaxSamples - fed_);
-    const std::vector<std::int16_t> x = samples(kind, length);
+    const std::vector<std::int16_t> x = samples(op % 8, length);
     position_ += length;
     fed_ += length;
-    const std::size_t spectraBefore = rec_.spectra.size(), eventsBefore = rec_.events.size();
+    const int throwAt = op & 0x80 ? (op >> 3) & 7 : -1;
+    const bool viewThrows = !(op & 0x40);
+    rec_.viewThrowsAt = viewThrows ? throwAt : -1;
+    rec_.handlerThrowsAt = viewThrows ? -1 : throwAt;
     const double lastBefore = analyser_.lastFrequency();
     rec_.order.clear();
-    analyser_.streamData(x);
+    rec_.spectra.clear();
+    rec_.events.clear();
+    bool thrown = false;
+    try {
+      analyser_.streamData(x);
+    } catch (const InjectedFault&) {
+      thrown = true;  // the capture discards it and goes on with the next block
+    }
 
     // 1. The model: a stream that is not analysed is ignored; otherwise the
     //    samples fill the waiting frame, and each full frame is one result.
+    //    A fault ends the block: the rest of its samples are not analysed.
     std::vector<std::vector<std::int16_t>> frames;
+    bool faultRaised = false;
     if (analysing_) {
       for (std::int16_t v : x) {
         frame_.push_back(v);
-        if (frame_.size() == kFrame) {
-          frames.push_back(frame_);
-          frame_.clear();
+        if (frame_.size() < kFrame) continue;
+        frames.push_back(frame_);
+        frame_.clear();
+        if (static_cast<int>(frames.size()) == throwAt + 1) {
+          faultRaised = true;
+          break;
         }
       }
     }
-    // 2. One spectrum then one event per frame, nothing else.
-    const std::size_t gotSpectra = rec_.spectra.size() - spectraBefore;
-    const std::size_t gotEvents = rec_.events.size() - eventsBefore;
-    if (gotSpectra != frames.size() || gotEvents != frames.size())
-      return "block of " + std::to_string(length) + " samples: " + std::to_string(frames.size()) +
-             " frames expected, got " + std::to_string(gotSpectra) + " spectra and " +
-             std::to_string(gotEvents) + " events";
+    if (thrown != faultRaised)
+      return thrown ? "a fault escaped where none was raised" : "a raised fault did not end the block";
+    // 2. One spectrum then one event per frame, nothing else; a view that
+    //    throws leaves its frame without an event.
+    const bool lastWithoutEvent = faultRaised && viewThrows;
     std::string order;
     for (std::size_t i = 0; i < frames.size(); ++i) order += "SE";
-    if (rec_.order != order) return "spectra and events out of order: " + rec_.order;
+    if (lastWithoutEvent) order.pop_back();
+    if (rec_.order != order)
+      return "block of " + std::to_string(length) + " samples: expected " + order + ", got " + rec_.order;
     // 3. Each frame on its own.
     for (std::size_t i = 0; i < frames.size(); ++i) {
-      const std::string fault =
-          checkFrame(frames[i], rec_.spectra[spectraBefore + i], rec_.events[eventsBefore + i]);
+      const Recorder::Event* e = i < rec_.events.size() ? &rec_.events[i] : nullptr;
+      const std::string fault = checkFrame(frames[i], rec_.spectra[i], e);
       if (!fault.empty()) return "frame " + std::to_string(frameCount_) + ": " + fault;
       ++frameCount_;
     }
-    const double lastExpected = frames.empty() ? lastBefore : rec_.events.back().frequency;
+    const double lastExpected = rec_.events.empty() ? lastBefore : rec_.events.back().frequency;
     if (analyser_.lastFrequency() != lastExpected) return "last frequency is not the newest result";
-    rec_.spectra.clear();
-    rec_.events.clear();
     return {};
   }
 
   std::string checkFrame(const std::vector<std::int16_t>& frame, const std::vector<double>& m,
-                         const Recorder::Event& e) {
+                         const Recorder::Event* e) {
     // 1. Shape and bin 0.
     if (m.size() != static_cast<std::size_t>(kBins))
       return "spectrum of " + std::to_string(m.size()) + " values";
@@ -296,14 +320,16 @@ class Driver {
     int h = 0;
     for (int k = 1; k < kBins; ++k)
       if (m[k] > m[h]) h = k;
-    if (e.frequency != h * kBinWidth)
-      return "frequency " + std::to_string(e.frequency) + ", peak is bin " + std::to_string(h);
+    // A frame whose view threw has no event.
+    if (!e) return {};
+    if (e->frequency != h * kBinWidth)
+      return "frequency " + std::to_string(e->frequency) + ", peak is bin " + std::to_string(h);
     // 5. The other arguments and the readout text.
-    if (e.sender != &analyser_ || e.channel != 0 || e.maxFrequency != 11025.0)
+    if (e->sender != &analyser_ || e->channel != 0 || e->maxFrequency != 11025.0)
       return "wrong sender, channel or maximum frequency";
-    if (e.lastInHandler != e.frequency) return "last frequency not yet the event's in the handler";
-    if (frequencyText(e.frequency).toStdString() != readoutOfBin(h))
-      return "readout " + frequencyText(e.frequency).toStdString() + " for bin " + std::to_string(h);
+    if (e->lastInHandler != e->frequency) return "last frequency not yet the event's in the handler";
+    if (frequencyText(e->frequency).toStdString() != readoutOfBin(h))
+      return "readout " + frequencyText(e->frequency).toStdString() + " for bin " + std::to_string(h);
     ++spectrumCheckStats().frames;
     return {};
   }

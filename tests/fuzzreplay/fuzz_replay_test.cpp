@@ -131,6 +131,15 @@ struct KeepsFillAcrossRestart : TALSpectrum {
   bool ended = false;
 };
 
+struct SwallowsFaults : TALSpectrum {
+  void streamData(std::span<const std::int16_t> block) override {
+    try {
+      TALSpectrum::streamData(block);
+    } catch (...) {
+    }
+  }
+};
+
 struct AnalyserMutant {
   const char* name;
   fuzz::AnalyserFactory make;
@@ -157,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Mutants, SpectrumCheckCatches,
                                          AnalyserMutant{"DropsPartialFrames", factory<DropsPartialFrames>()},
                                          AnalyserMutant{"StartsOneSampleLate", factory<StartsOneSampleLate>()},
                                          AnalyserMutant{"AssumesDoubleRate", factory<AssumesDoubleRate>()},
-                                         AnalyserMutant{"KeepsFillAcrossRestart", factory<KeepsFillAcrossRestart>()}),
+                                         AnalyserMutant{"KeepsFillAcrossRestart", factory<KeepsFillAcrossRestart>()},
+                                         AnalyserMutant{"SwallowsFaults", factory<SwallowsFaults>()}),
                          [](const testing::TestParamInfo<AnalyserMutant>& info) { return std::string(info.param.name); });
 
 TEST(SpectrumCheck, PassesTheRealAnalyserOnSeeds) {
