@@ -147,12 +147,16 @@ int OutputConnection::restart() {
 
 int OutputConnection::reset() {
   LoopLock lock;
-  if (!streamReady()) return kNotOpen;
-  pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr);
-  if (!op) return pa_context_errno(pa_stream_get_context(stream_));
-  pa_operation_unref(op);
-  // The read index jumps to the write index: refresh the clock at once.
-  if (pa_operation* t = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(t);
+  if (!stream_) return kNotOpen;
+  // A stream lost with its server plays nothing more: there is nothing to
+  // cut, but its blocks still come back.
+  if (streamReady()) {
+    pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr);
+    if (!op) return pa_context_errno(pa_stream_get_context(stream_));
+    pa_operation_unref(op);
+    // The read index jumps to the write index: refresh the clock at once.
+    if (pa_operation* t = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(t);
+  }
   while (!pending_.empty()) {
     const Pending p = pending_.pop();
     if (done_) done_(p.tag);

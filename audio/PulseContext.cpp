@@ -8,6 +8,7 @@ namespace zant::audio {
 
 namespace {
 constexpr int kConnectTimeoutMs = 3000;
+constexpr pa_usec_t kRetryUsec = 1000000;  // look for a lost server once a second
 }
 
 PulseContext& PulseContext::instance() {
@@ -23,6 +24,7 @@ PulseContext::PulseContext() {
 
 PulseContext::~PulseContext() {
   pa_threaded_mainloop_stop(loop_);
+  cancelRetry();
   if (context_) {
     pa_context_disconnect(context_);
     pa_context_unref(context_);
@@ -31,7 +33,85 @@ PulseContext::~PulseContext() {
 }
 
 void PulseContext::onContextState(pa_context*, void* self) {
-  static_cast<PulseContext*>(self)->signal();
+  static_cast<PulseContext*>(self)->contextStateChanged();
+}
+
+// On the sound thread. A connected context that fails means the server went
+// away: said once on standard error, then looked for again until it answers.
+void PulseContext::contextStateChanged() {
+  const pa_context_state_t state = pa_context_get_state(context_);
+  if (state == PA_CONTEXT_READY) {
+    wasReady_ = true;
+    if (reconnecting_) {
+      reconnecting_ = false;
+      std::fprintf(stderr, "zant: sound server is back; sound resumes\n");
+      for (auto& [id, listener] : listeners_) listener();
+    }
+  } else if (!PA_CONTEXT_IS_GOOD(state)) {
+    if (wasReady_ && !reconnecting_) {
+      reconnecting_ = true;
+      std::fprintf(stderr, "zant: sound server lost (%s); the console keeps running and reconnects when it is back\n",
+                   pa_strerror(pa_context_errno(context_)));
+    }
+    wasReady_ = false;
+    if (reconnecting_) scheduleRetry();
+  }
+  signal();
+}
+
+void PulseContext::scheduleRetry() {
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  timeval tv{};
+  pa_timeval_add(pa_gettimeofday(&tv), kRetryUsec);
+  if (retry_)
+    api->time_restart(retry_, &tv);
+  else
+    retry_ = api->time_new(api, &tv, &PulseContext::onRetry, this);
+}
+
+void PulseContext::cancelRetry() {
+  if (!retry_) return;
+  pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
+  retry_ = nullptr;
+}
+
+void PulseContext::onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+  auto* me = static_cast<PulseContext*>(self);
+  if (!me->reconnecting_) return;
+  // A context still trying stays; a failed one is replaced.
+  if (me->context_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(me->context_))) return;
+  me->startContext();
+}
+
+// A new context, connecting without waiting; its state changes arrive in
+// contextStateChanged. With the lock held.
+void PulseContext::startContext() {
+  dropContext();
+  wasReady_ = false;
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "ZANT");
+  if (!context_) {
+    if (reconnecting_) scheduleRetry();
+    return;
+  }
+  pa_context_set_state_callback(context_, &PulseContext::onContextState, this);
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 && reconnecting_) scheduleRetry();
+}
+
+bool PulseContext::ready() const {
+  LoopLock lock;
+  return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+int PulseContext::addReconnectListener(std::function<void()> listener) {
+  LoopLock lock;
+  const int id = nextListener_++;
+  listeners_.emplace(id, std::move(listener));
+  return id;
+}
+
+void PulseContext::removeReconnectListener(int id) {
+  LoopLock lock;
+  listeners_.erase(id);
 }
 
 void PulseContext::dropContext() {
@@ -44,6 +124,8 @@ void PulseContext::dropContext() {
 
 void PulseContext::disconnect() {
   LoopLock lock;
+  reconnecting_ = false;
+  cancelRetry();
   dropContext();
 }
 
@@ -51,26 +133,27 @@ int PulseContext::connect() {
   LoopLock lock;
   if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) return kOk;
   // A context that failed (server gone) cannot be revived: start a new one.
-  dropContext();
-  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "ZANT");
-  if (!context_) return PA_ERR_INTERNAL;
-  pa_context_set_state_callback(context_, &PulseContext::onContextState, this);
-  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    const int err = pa_context_errno(context_);
-    dropContext();
-    return err ? err : PA_ERR_CONNECTIONREFUSED;
+  // One that is still connecting (a reconnection under way) is waited for.
+  if (!context_ || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+    startContext();
+    if (!context_) return PA_ERR_INTERNAL;
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+      const int err = pa_context_errno(context_);
+      if (!reconnecting_) dropContext();
+      return err ? err : PA_ERR_CONNECTIONREFUSED;
+    }
   }
   auto settled = [this] {
     const pa_context_state_t s = pa_context_get_state(context_);
     return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
   };
   if (!waitUntil(settled, kConnectTimeoutMs)) {
-    dropContext();
+    if (!reconnecting_) dropContext();
     return kTimeout;
   }
   if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
     const int err = pa_context_errno(context_);
-    dropContext();
+    if (!reconnecting_) dropContext();
     return err ? err : PA_ERR_CONNECTIONREFUSED;
   }
   return kOk;

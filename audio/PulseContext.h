@@ -4,7 +4,9 @@
 // runs its stream on it; all libpulse calls are made with its lock held.
 #include <pulse/pulseaudio.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 
 namespace zant::audio {
 
@@ -16,9 +18,18 @@ class PulseContext {
   // away since). Returns 0 or a result code. Call without the lock held.
   int connect();
 
-  // Drops the context; the next connect() makes a new one (used when the
-  // server went away, and by tests).
+  // Drops the context on purpose (tests); no reconnection follows. The next
+  // connect() makes a new one.
   void disconnect();
+
+  // Whether the context is connected now; never waits.
+  bool ready() const;
+
+  // A server lost while connected is looked for again every second; once it
+  // answers, every listener is called on the sound thread with the lock
+  // held (it must only post work elsewhere). Returns an id for removal.
+  int addReconnectListener(std::function<void()> listener);
+  void removeReconnectListener(int id);
 
   pa_context* context() const { return context_; }
   pa_threaded_mainloop* mainloop() const { return loop_; }
@@ -39,10 +50,21 @@ class PulseContext {
   ~PulseContext();
   static void onContextState(pa_context* c, void* self);
   static void onWaitTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+  static void onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+  void contextStateChanged();
+  void startContext();
+  void scheduleRetry();
+  void cancelRetry();
   void dropContext();
 
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
+  // The rest is touched with the lock held.
+  bool wasReady_ = false;    // the context reached READY since it was made
+  bool reconnecting_ = false;  // the server was lost: look for it again
+  pa_time_event* retry_ = nullptr;
+  int nextListener_ = 1;
+  std::map<int, std::function<void()>> listeners_;
 };
 
 // Holds the main-loop lock for one scope (a no-op inside the loop thread,

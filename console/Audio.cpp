@@ -1,5 +1,7 @@
 #include "console/Audio.h"
 
+#include "audio/PulseContext.h"
+
 #include "audio/Result.h"
 #include "console/ToneSynth.h"
 
@@ -81,7 +83,18 @@ int Audio::WriteBlock(int block) {
   return rc;
 }
 
-void Audio::ResetWaveOut() { output_.reset(); }
+void Audio::ResetWaveOut() {
+  output_.reset();
+  // The output died with a sound server that has come back since: a fresh
+  // connection for this sequence. Never waits for a server that is away.
+  if (blocksReady_ && !output_.isOpen() && audio::PulseContext::instance().ready()) {
+    StreamFormat format;
+    format.sampleRate = std::int32_t(WaveFormat.samplesPerSec);
+    format.channels = WaveFormat.channels;
+    format.bitsPerSample = WaveFormat.bitsPerSample;
+    openError_ = output_.open(format);
+  }
+}
 
 // On the sound thread: the block has played (or was cut off) and may be reused.
 void Audio::onBlockDone(std::uint64_t tag) {

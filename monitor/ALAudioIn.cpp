@@ -1,6 +1,7 @@
 #include "monitor/ALAudioIn.h"
 
 #include "audio/DeviceError.h"
+#include "audio/PulseContext.h"
 #include "audio/Result.h"
 
 #include <algorithm>
@@ -13,9 +14,13 @@ TALAudioIn::TALAudioIn(AudioInSettings settings)
     : settings_(std::move(settings)),
       device_("capture", [this](std::uint64_t tag, bool filled) { onBlockReturned(tag, filled); }) {
   captureThread_ = std::thread([this] { captureLoop(); });
+  // A sound server that went away and came back: recording resumes by itself.
+  reconnectListener_ = audio::PulseContext::instance().addReconnectListener(
+      [this] { post({NoticeKind::ServerBack, 0, std::chrono::steady_clock::now()}); });
 }
 
 TALAudioIn::~TALAudioIn() {
+  audio::PulseContext::instance().removeReconnectListener(reconnectListener_);
   // 1. Stop if the owner did not; a failing reset cannot be reported here.
   try {
     Stop();
@@ -93,9 +98,13 @@ void TALAudioIn::Stop() {
 
 // Sound thread, with the sound layer's lock held: only queue the notice.
 void TALAudioIn::onBlockReturned(std::uint64_t tag, bool) {
+  post({NoticeKind::Data, tag, std::chrono::steady_clock::now()});
+}
+
+void TALAudioIn::post(const Notice& notice) {
   {
     std::lock_guard lock(noticeLock_);
-    notices_.push_back({true, tag, std::chrono::steady_clock::now()});
+    notices_.push_back(notice);
   }
   noticeCount_.release();
 }
@@ -113,7 +122,8 @@ void TALAudioIn::captureLoop() {
       notices_.pop_front();
     }
     if (ending_.load(std::memory_order_acquire)) return;
-    if (notice.data) handleReturnedBlock(notice);
+    if (notice.kind == NoticeKind::Data) handleReturnedBlock(notice);
+    if (notice.kind == NoticeKind::ServerBack) reopenAfterServerLoss();
   }
 }
 
@@ -140,6 +150,26 @@ void TALAudioIn::handleReturnedBlock(const Notice& notice) {
     timing.requeued = std::chrono::steady_clock::now();
     probe_(timing);
   }
+}
+
+// The record stream died with its server; the blocks it held never come
+// back. A fresh stream gets a fresh queue of 40.
+void TALAudioIn::reopenAfterServerLoss() {
+  std::lock_guard lock(captureLock_);
+  if (!running_ || stopRequested_.load(std::memory_order_acquire) || device_.isOpen()) return;
+  releaseAllBlocks();
+  device_.close();
+  ++run_;
+  const StreamFormat format{settings_.SampleRate, settings_.Channels, settings_.BitsPerSample, false};
+  const char* device = useDefaultDevice() ? nullptr : settings_.DeviceName.c_str();
+  int rc = device_.open(format, std::size_t(settings_.BufferSize), device);
+  if (rc == audio::kOk) rc = device_.start();
+  if (rc != audio::kOk) {
+    std::fprintf(stderr, "zant: recording did not resume: %s - %d\n", audio::resultText(rc).c_str(), rc);
+    device_.close();
+    return;
+  }
+  for (int i = 0; i < kQueuedBlocks; ++i) queueBlock();
 }
 
 void TALAudioIn::handOn(const CaptureBlock& block) {

@@ -73,8 +73,9 @@ class TALAudioIn {
   audio::ThreadPriority capturePriority() const { return priority_.load(std::memory_order_acquire); }
 
  private:
+  enum class NoticeKind { End, Data, ServerBack };
   struct Notice {
-    bool data = false;  // a block came back from the device (else: end the thread)
+    NoticeKind kind = NoticeKind::End;  // Data: a block came back from the device
     std::uint64_t tag = 0;
     std::chrono::steady_clock::time_point at;
   };
@@ -83,6 +84,8 @@ class TALAudioIn {
   void onBlockReturned(std::uint64_t tag, bool filled);
   void captureLoop();
   void handleReturnedBlock(const Notice& notice);
+  void post(const Notice& notice);
+  void reopenAfterServerLoss();
   void queueBlock();
   void handOn(const CaptureBlock& block);
   void releaseAllBlocks();
@@ -111,6 +114,7 @@ class TALAudioIn {
   std::deque<Notice> notices_;
   std::counting_semaphore<kMaxNotices> noticeCount_{0};
 
+  int reconnectListener_ = 0;
   std::atomic<bool> ending_{false};
   std::atomic<bool> stopRequested_{false};  // set by Stop before it takes the capture lock
   std::atomic<std::uint64_t> handedOn_{0};

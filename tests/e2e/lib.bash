@@ -50,7 +50,9 @@ e2e_click() {
   local geo x y
   geo=$(xdotool getwindowgeometry --shell "$ZANT_WIN")
   x=$(echo "$geo" | sed -n 's/^X=//p'); y=$(echo "$geo" | sed -n 's/^Y=//p')
-  xdotool mousemove --sync $((x + $1)) $((y + $2)) click 1
+  # No --sync: it waits for pointer motion, which never comes when the
+  # pointer already is at the target (a second click on the same button).
+  xdotool mousemove $((x + $1)) $((y + $2)) sleep 0.05 click 1
 }
 
 # Closes a window politely and checks the exit code of the console.

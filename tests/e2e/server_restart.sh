@@ -1,0 +1,43 @@
+# The sound server goes away while the console records, sends a call and runs
+# the pilot: the console stays up and answers, says so once on standard
+# error, and when a server listens again it records again by itself and the
+# next call sounds, sample for sample; a polite close still exits with 0.
+source "$(dirname "$0")/lib.bash"
+source "$(dirname "$0")/../../scripts/common.sh"
+zant_pulse_stop_quiet() { kill -9 "$ZANT_PULSE_PID" 2>/dev/null || true; wait "$ZANT_PULSE_PID" 2>/dev/null || true; }
+dir=$E2E_TMP/pulse
+trap 'zant_pulse_stop_quiet; e2e_cleanup' EXIT
+zant_pulse_start "$dir" || fail "private server did not start"
+recording_streams() { pactl list short source-outputs 2>/dev/null | wc -l; }
+
+e2e_start_zant
+sleep 0.5
+[ "$(recording_streams)" -ge 1 ] || fail "the console does not record"
+# 1. A call and the pilot, then the server dies under them.
+e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12
+e2e_click $((80 + 24)) $((496 + 16))    # ПРД
+sleep 0.4
+zant_pulse_stop_quiet
+sleep 1
+kill -0 "$ZANT_PID" 2>/dev/null || fail "the console died with the server"
+[ "$(grep -c 'sound server lost' "$E2E_TMP/zant.err")" = 1 ] || fail "no single loss line: $(cat "$E2E_TMP/zant.err")"
+# 2. Clicks while the server is away: handled at once, nothing hangs.
+t0=$(date +%s%N)
+e2e_click $((128 + 24)) $((496 + 16))   # ПРМ
+e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12
+e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12
+sleep 0.5
+kill -0 "$ZANT_PID" 2>/dev/null || fail "the console died on clicks without a server"
+# 3. A server again, on the same socket: recording resumes by itself.
+zant_pulse_start "$dir" || fail "private server did not start again"
+for i in $(seq 100); do [ "$(recording_streams)" -ge 1 ] && break; sleep 0.05; done
+[ "$(recording_streams)" -ge 1 ] || fail "recording did not resume: $(cat "$E2E_TMP/zant.err")"
+grep -q 'sound server is back' "$E2E_TMP/zant.err" || fail "no line about the server coming back"
+# 4. The next call sounds exactly.
+e2e_record_start
+e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12
+sleep 2.5
+e2e_record_stop
+"$TOOLS/seqcheck" "$E2E_TMP/rec.raw" 1241 1683 30 15 0 || fail "channel 12 not sent exactly after the server came back"
+e2e_close_expect "$ZANT_WIN" 0
+echo "PASS ($(( ($(date +%s%N) - t0) / 1000000 )) ms after the loss)"
