@@ -165,7 +165,9 @@ CellGeometry computeCellGeometry(QSizeF cell, SegmentKind kind, const TSegmentsS
   g.ym = g.Tp + g.BH / 2;
   g.yb = g.H - g.Bm - g.T / 2;
   g.xc = (g.W + g.L - g.R) / 2;
-  g.A = g.E * (2 * g.G + g.T) / (2 * (g.BH - g.T));
+  // Only a frame taller than a bar has verticals to correct; a cell whose
+  // bars meet (a control one pixel per row high) would divide 0 by 0 here.
+  g.A = g.BH > g.T ? g.E * (2 * g.G + g.T) / (2 * (g.BH - g.T)) : 0.0;
   // 3. Decimal point.
   g.D = decimalPoint.Size.pixels(g.m);
   g.decimalPoint = QRectF(g.W - g.D - decimalPoint.Offset.Right.pixels(g.W),
