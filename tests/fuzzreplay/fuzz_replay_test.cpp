@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/SegmentLayoutCheck.h"
+#include "fuzz/SegmentPaintCheck.h"
 #include "fuzz/SpectrumCheck.h"
 
 namespace zant {
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct FuzzInput {
-  std::string target;  // fuzz_spectrum or fuzz_segment_layout
+  std::string target;  // fuzz_spectrum, fuzz_segment_layout or fuzz_segment_paint
   fs::path path;
 };
 
@@ -47,14 +48,18 @@ std::vector<FuzzInput> inputsOf(const std::string& target) {
 
 std::vector<FuzzInput> allInputs() {
   std::vector<FuzzInput> all = inputsOf("fuzz_spectrum");
-  const std::vector<FuzzInput> layout = inputsOf("fuzz_segment_layout");
-  all.insert(all.end(), layout.begin(), layout.end());
+  for (const char* target : {"fuzz_segment_layout", "fuzz_segment_paint"}) {
+    const std::vector<FuzzInput> more = inputsOf(target);
+    all.insert(all.end(), more.begin(), more.end());
+  }
   return all;
 }
 
 std::string checkOf(const FuzzInput& in) {
   const std::vector<std::uint8_t> bytes = readBytes(in.path);
-  return in.target == "fuzz_spectrum" ? fuzz::checkSpectrum(bytes) : fuzz::checkSegmentLayout(bytes);
+  if (in.target == "fuzz_spectrum") return fuzz::checkSpectrum(bytes);
+  if (in.target == "fuzz_segment_layout") return fuzz::checkSegmentLayout(bytes);
+  return fuzz::checkSegmentPaint(bytes);
 }
 
 class FuzzReplay : public testing::TestWithParam<FuzzInput> {};
@@ -71,9 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FuzzReplay, testing::ValuesIn(allInputs()),
                            return name;
                          });
 
-TEST(FuzzReplayInputs, SeedsOfBothTargetsAreThere) {
+TEST(FuzzReplayInputs, SeedsOfEveryTargetAreThere) {
   EXPECT_GE(inputsOf("fuzz_spectrum").size(), 5u);
   EXPECT_GE(inputsOf("fuzz_segment_layout").size(), 5u);
+  EXPECT_GE(inputsOf("fuzz_segment_paint").size(), 5u);
 }
 
 // True when the check finds a fault on at least one seed input of the target.
