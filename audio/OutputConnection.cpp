@@ -121,7 +121,7 @@ int OutputConnection::write(const void* data, std::size_t bytes, std::uint64_t t
     return pa_context_errno(pa_stream_get_context(stream_));
   written_ += bytes;
   pending_.push({written_, tag});
-  if (!poll_) armPoll(kPollMinUsec);
+  if (!pollArmed_) armPoll(kPollMinUsec);
   return kOk;
 }
 
@@ -176,6 +176,7 @@ void OutputConnection::dropStream() {
     pa_threaded_mainloop_get_api(PulseContext::instance().mainloop())->time_free(poll_);
     poll_ = nullptr;
   }
+  pollArmed_ = false;
   if (!stream_) return;
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
@@ -186,6 +187,7 @@ void OutputConnection::dropStream() {
 void OutputConnection::armPoll(pa_usec_t delay) {
   PulseContext& pc = PulseContext::instance();
   const pa_usec_t when = pa_rtclock_now() + delay;
+  pollArmed_ = true;
   if (poll_) {
     pa_context_rttime_restart(pc.context(), poll_, when);
   } else {
@@ -195,6 +197,7 @@ void OutputConnection::armPoll(pa_usec_t delay) {
 
 void OutputConnection::onPoll(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
   auto* me = static_cast<OutputConnection*>(self);
+  me->pollArmed_ = false;
   if (!me->streamReady()) return;
   // Ask the server where its read index is; the answer hands blocks back.
   if (pa_operation* op = pa_stream_update_timing_info(me->stream_, &OutputConnection::onTimingUpdate, me))

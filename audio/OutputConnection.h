@@ -64,6 +64,7 @@ class OutputConnection {
   pa_sample_spec spec_{};
   pa_stream* stream_ = nullptr;
   pa_time_event* poll_ = nullptr;
+  bool pollArmed_ = false;  // poll_ is due to fire (a fired timer stays idle)
   bool timingKnown_ = false;
   std::uint64_t written_ = 0;  // bytes written since open
   // Written by write (caller thread), read by the sound thread; both under

@@ -73,6 +73,21 @@ TEST_F(OutputConnectionTest, BlocksPlayBackToBackBitExactWithOneNoticeEachInOrde
   EXPECT_EQ(out.outstanding(), 0u);
 }
 
+// Two bursts with a pause between, long enough for the first to play out:
+// the blocks of the second get their notices too.
+TEST_F(OutputConnectionTest, BlocksWrittenAfterTheQueueRanDryGetTheirNoticesToo) {
+  ASSERT_EQ(out.open(format), kOk);
+  std::vector<std::vector<std::int16_t>> blocks;
+  for (int b = 0; b < 4; ++b) blocks.push_back(pattern(b));
+  for (int b = 0; b < 2; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  std::this_thread::sleep_for(600ms);
+  ASSERT_EQ(done.get(), (std::vector<std::uint64_t>{0, 1}));
+  for (int b = 2; b < 4; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(done.get(), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+  EXPECT_EQ(out.outstanding(), 0u);
+}
+
 TEST_F(OutputConnectionTest, BurstOfEightyBlocksIsAcceptedWhole) {
   test::MonitorTap tap;
   ASSERT_EQ(out.open(format), kOk);
