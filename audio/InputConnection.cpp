@@ -41,6 +41,35 @@ void InputConnection::onRead(pa_stream*, size_t, void* self) {
   static_cast<InputConnection*>(self)->readAvailable();
 }
 
+namespace {
+
+struct SourceLookup {
+  bool done = false;
+  bool found = false;
+};
+
+void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* self) {
+  auto* lookup = static_cast<SourceLookup*>(self);
+  if (eol == 0 && info) lookup->found = true;
+  if (eol != 0) lookup->done = true;
+  PulseContext::instance().signal();
+}
+
+// Whether the server knows a source of this name. Some servers accept any
+// name for a record stream and quietly record the default source instead.
+// With the lock held.
+bool sourceExists(PulseContext& pc, const char* name) {
+  SourceLookup lookup;
+  pa_operation* op = pa_context_get_source_info_by_name(pc.context(), name, &onSourceInfo, &lookup);
+  if (!op) return false;
+  const bool answered = pc.waitUntil([&lookup] { return lookup.done; }, kOpenTimeoutMs);
+  if (!answered) pa_operation_cancel(op);
+  pa_operation_unref(op);
+  return lookup.found;
+}
+
+}  // namespace
+
 int InputConnection::open(const StreamFormat& format, std::size_t blockSamples, const char* device) {
   close();
   if (const int rc = PulseContext::instance().connect(); rc != kOk) {
@@ -49,6 +78,10 @@ int InputConnection::open(const StreamFormat& format, std::size_t blockSamples, 
   }
   PulseContext& pc = PulseContext::instance();
   LoopLock lock;
+  if (device && !sourceExists(pc, device)) {
+    lastError_.store(PA_ERR_NOENTITY, std::memory_order_relaxed);
+    return PA_ERR_NOENTITY;
+  }
   spec_ = {PA_SAMPLE_S16LE, std::uint32_t(format.sampleRate), std::uint8_t(format.channels)};
   blockSamples_ = blockSamples;
   filled_ = 0;
