@@ -242,7 +242,8 @@ TEST_P(SteadyToneTest, ReadoutAndViewsShowTheTone) {
   const double upper = kPeak * 1.2, lower = -kPeak * 1.2;
   EXPECT_NEAR(wave.highestRow(), rowOfValue(wave.plot, kPeak, lower, upper), 1);
   EXPECT_NEAR(wave.lowestRow(), rowOfValue(wave.plot, -kPeak, lower, upper), 1);
-  EXPECT_DOUBLE_EQ(form->SLScope1->upperBound(), -form->SLScope1->lowerBound());
+  EXPECT_NEAR(form->SLScope1->upperBound(), upper, 0.01 * kPeak);
+  EXPECT_NEAR(form->SLScope1->lowerBound(), lower, 0.01 * kPeak);
 
   // 3. The spectrum's peak.
   expectSpectrumPeakAt(c.bin);
