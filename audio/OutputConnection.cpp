@@ -4,6 +4,7 @@
 #include "audio/Result.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace zant::audio {
 
@@ -13,6 +14,10 @@ constexpr int kOpenTimeoutMs = 3000;
 constexpr pa_usec_t kTargetLatencyUsec = 40000;
 constexpr pa_usec_t kPollMinUsec = 2000;
 constexpr pa_usec_t kPollMaxUsec = 50000;
+// Held-back rest plus silence behind it: 2048 frames, the largest graph
+// cycle such servers run and a multiple of every smaller one (their cycles
+// are powers of two), so nothing is left over. About 93 ms at 22050 Hz.
+constexpr std::size_t kTailPadFrames = 2048;
 }  // namespace
 
 OutputConnection::OutputConnection(std::string name, BlockDone done)
@@ -69,6 +74,7 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused) {
     return err;
   }
   pa_stream_set_state_callback(stream_, &OutputConnection::onStreamState, this);
+  pa_stream_set_underflow_callback(stream_, &OutputConnection::onUnderflow, this);
   // 2. A short server buffer; the default would give about 2 s of latency.
   //    prebuf stays at its default: with 0 the read index would run past the
   //    write index on an underrun and later blocks would be lost.
@@ -182,6 +188,38 @@ void OutputConnection::dropStream() {
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
+}
+
+// The server ran dry. Some servers play only whole graph cycles and keep a
+// shorter rest back until more data comes: the end of the last block would
+// sound only with the next write, and its notice would never come. Ask where
+// the read index stands; padHeldTail decides.
+void OutputConnection::onUnderflow(pa_stream* s, void* self) {
+  auto* me = static_cast<OutputConnection*>(self);
+  me->writtenAtUnderflow_ = me->written_;
+  if (pa_operation* op = pa_stream_update_timing_info(s, &OutputConnection::onUnderflowTiming, me))
+    pa_operation_unref(op);
+}
+
+void OutputConnection::onUnderflowTiming(pa_stream*, int success, void* self) {
+  if (success) static_cast<OutputConnection*>(self)->padHeldTail();
+}
+
+// Unplayed bytes left at an underflow, with nothing written since, are a
+// held-back rest: silence behind it pushes it out, one graph cycle late. A
+// server that plays everything has nothing left here and gets no silence.
+void OutputConnection::padHeldTail() {
+  const pa_timing_info* ti = streamReady() ? pa_stream_get_timing_info(stream_) : nullptr;
+  if (!ti || written_ != writtenAtUnderflow_) return;
+  const std::int64_t held = std::int64_t(written_) - ti->read_index;
+  const std::size_t pad = kTailPadFrames * pa_frame_size(&spec_);
+  if (held <= 0 || std::uint64_t(held) >= pad) return;
+  const std::size_t bytes = pad - std::size_t(held);
+  const std::vector<char> silence(bytes, 0);
+  if (pa_stream_write(stream_, silence.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+  written_ += bytes;
+  writtenAtUnderflow_ = written_;
+  if (!pollArmed_) armPoll(kPollMinUsec);
 }
 
 void OutputConnection::armPoll(pa_usec_t delay) {

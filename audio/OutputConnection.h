@@ -53,6 +53,9 @@ class OutputConnection {
 
   static void onStreamState(pa_stream* s, void* self);
   static void onTimingUpdate(pa_stream* s, int success, void* self);
+  static void onUnderflow(pa_stream* s, void* self);
+  static void onUnderflowTiming(pa_stream* s, int success, void* self);
+  void padHeldTail();
   static void onPoll(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   void pollPlayed();
   void armPoll(pa_usec_t delay);
@@ -67,6 +70,7 @@ class OutputConnection {
   bool pollArmed_ = false;  // poll_ is due to fire (a fired timer stays idle)
   bool timingKnown_ = false;
   std::uint64_t written_ = 0;  // bytes written since open
+  std::uint64_t writtenAtUnderflow_ = 0;  // written_ when the server last ran dry
   // Written by write (caller thread), read by the sound thread; both under
   // the main-loop lock. One element: a block not yet played.
   BlockRing<Pending> pending_{1024};
