@@ -25,10 +25,8 @@ PulseContext::PulseContext() {
 PulseContext::~PulseContext() {
   pa_threaded_mainloop_stop(loop_);
   cancelRetry();
-  if (context_) {
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
-  }
+  // Our own disconnect is no server loss: the state callback goes first.
+  dropContext();
   pa_threaded_mainloop_free(loop_);
 }
 

@@ -2,12 +2,15 @@
 
 #include "audio/DeviceError.h"
 #include "console/Unit4.h"
+#include "monitor/ALAudioIn.h"
 #include "controls/Fonts.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zant {
 
@@ -19,6 +22,7 @@ int runConsole(int argc, char** argv) {
   // 3. The console window: its controls, then capture, then FormCreate. A
   //    capture failure ends start-up before the window is ever shown.
   TForm1 form;
+  const auto started = std::chrono::steady_clock::now();
   try {
     form.Loaded();
   } catch (const DeviceError& e) {
@@ -29,7 +33,14 @@ int runConsole(int argc, char** argv) {
   }
   // 4.-5. The message loop until the window is closed; closing runs FormDestroy.
   form.show();
-  return app.exec();
+  const int rc = app.exec();
+  // For long test runs: whether the capture kept the sound card's pace.
+  if (std::getenv("ZANT_STATS")) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "zant: capture handed on %llu blocks in %.3f s\n",
+                 static_cast<unsigned long long>(form.ALAudioIn1->blocksHandedOn()), seconds);
+  }
+  return rc;
 }
 
 }  // namespace zant
