@@ -49,8 +49,10 @@ trap cleanup EXIT INT TERM
 # fields after the command name, which may hold spaces, start with the state.
 ticks() { sed 's/^.*) //' "$1/stat" | awk '{print $12 + $13}'; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
-# Per cent of one core for a tick count over SECS seconds.
-pct() { awk -v t="$1" -v hz="$HZ" -v s="$SECS" 'BEGIN {printf "%.2f", 100 * t / hz / s}'; }
+# Per cent of one core for a tick count over $2 seconds (default SECS).
+pct() { awk -v t="$1" -v hz="$HZ" -v s="${2:-$SECS}" 'BEGIN {printf "%.2f", 100 * t / hz / s}'; }
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.2f", b - a}'; }
 # Ticks of the sound server and of the X server, "pulse x".
 servers_ticks() { echo "$(ticks /proc/$ZANT_PULSE_PID) $(ticks /proc/$ZANT_XVFB_PID)"; }
 # Difference of two "pulse x" pairs, and the sum of a pair.
@@ -68,10 +70,12 @@ thread_ticks() {
 }
 
 # Runs one program for WARM + SECS (+ extra) seconds and measures it.
-# Sets APP_TICKS, SRV_TICKS, RSS_1MIN, RSS_END, RSS_MAX; writes the
+# Sets APP_TICKS, SRV_TICKS, APP_SECS (the window's measured length),
+# RSS_1MIN, RSS_END, RSS_MAX; writes the
 # per-thread table to $TMP/$name.threads.
 measure() {
-  local name=$1 extra=$2 cmd=$3 t=0 total=$((WARM + SECS + $2)) a0 s0
+  local name=$1 extra=$2 cmd=$3 t=0 a0 s0 w0
+  local total=$((WARM + SECS + extra))
   QT_QPA_PLATFORM=xcb "$cmd" >"$TMP/$name.out" 2>&1 &
   APP_PID=$!
   RSS_1MIN=- RSS_MAX=0
@@ -80,10 +84,10 @@ measure() {
     t=$((t + 1))
     kill -0 "$APP_PID" 2>/dev/null || { cat "$TMP/$name.out" >&2; echo "$name ended early" >&2; exit 1; }
     if [ $t -eq $WARM ]; then
-      a0=$(ticks /proc/$APP_PID); s0=$(servers_ticks); thread_ticks $APP_PID >"$TMP/$name.t0"
+      w0=$(now); a0=$(ticks /proc/$APP_PID); s0=$(servers_ticks); thread_ticks $APP_PID >"$TMP/$name.t0"
     fi
     if [ $t -eq $((WARM + SECS)) ]; then
-      APP_TICKS=$(( $(ticks /proc/$APP_PID) - a0 )); SRV_TICKS=$(minus $(servers_ticks) $s0)
+      APP_TICKS=$(( $(ticks /proc/$APP_PID) - a0 )); SRV_TICKS=$(minus $(servers_ticks) $s0); APP_SECS=$(since "$w0")
       thread_ticks $APP_PID >"$TMP/$name.t1"
     fi
     local r; r=$(rss_kib $APP_PID)
@@ -114,19 +118,24 @@ echo "monitor_cpu: ${SECS} s per phase after ${WARM} s of start-up, console soak
   "recording $(pactl get-default-source), tone into $SINK, CLK_TCK $HZ" >&2
 # 1. Idle: the tone alone, what the servers use without any window.
 sleep $WARM
-s0=$(servers_ticks); sleep "$SECS"; IDLE_SRV=$(minus $(servers_ticks) $s0)
+w0=$(now); s0=$(servers_ticks); sleep "$SECS"; IDLE_SRV=$(minus $(servers_ticks) $s0); IDLE_SECS=$(since "$w0")
 # 2. The console.
 measure zant "$SOAK" "$ZANT"
-Z_APP=$APP_TICKS Z_SRV=$SRV_TICKS Z_RSS1=$RSS_1MIN Z_RSSE=$RSS_END Z_RSSM=$RSS_MAX
+Z_APP=$APP_TICKS Z_SRV=$SRV_TICKS Z_SECS=$APP_SECS Z_RSS1=$RSS_1MIN Z_RSSE=$RSS_END Z_RSSM=$RSS_MAX
 # 3. The yardstick.
 measure base 0 "$BASE"
-B_APP=$APP_TICKS B_SRV=$SRV_TICKS B_RSSE=$RSS_END
+B_APP=$APP_TICKS B_SRV=$SRV_TICKS B_SECS=$APP_SECS B_RSSE=$RSS_END
 
-z=$(pct "$Z_APP"); b=$(pct "$B_APP")
-read -r zs zX <<<"$(minus $Z_SRV $IDLE_SRV)"
-read -r bs bX <<<"$(minus $B_SRV $IDLE_SRV)"
-zx=$(pct $((zs + zX))); bx=$(pct $((bs + bX)))
-ratio=$(awk -v a="$Z_APP" -v b="$B_APP" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}')
+# Shares in per cent of one core; the servers' extra is their share during a
+# program's window less their share in the idle phase.
+z=$(pct "$Z_APP" "$Z_SECS"); b=$(pct "$B_APP" "$B_SECS")
+read -r is iX <<<"$IDLE_SRV"; read -r zs_t zX_t <<<"$Z_SRV"; read -r bs_t bX_t <<<"$B_SRV"
+extra() { awk -v a="$(pct "$1" "$2")" -v b="$(pct "$3" "$IDLE_SECS")" 'BEGIN {printf "%.2f", a - b}'; }
+zs=$(extra "$zs_t" "$Z_SECS" "$is"); zX=$(extra "$zX_t" "$Z_SECS" "$iX")
+bs=$(extra "$bs_t" "$B_SECS" "$is"); bX=$(extra "$bX_t" "$B_SECS" "$iX")
+add() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a + b}'; }
+zx=$(add "$zs" "$zX"); bx=$(add "$bs" "$bX")
+ratio=$(awk -v a="$z" -v b="$b" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}')
 mib() { [ "$1" = - ] && echo - || awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 verdict() { awk -v v="$1" -v lim="$2" 'BEGIN {print (v <= lim) ? "ok" : "OVER"}'; }
 growth=-
@@ -134,19 +143,19 @@ growth=-
 
 printf '\n%-34s %10s %10s\n' "" "console" "baseline"
 printf '%-34s %10s %10s\n' "CPU, % of one core" "$z" "$b"
-printf '%-34s %10s %10s\n' "sound server extra, %" "$(pct "$zs")" "$(pct "$bs")"
-printf '%-34s %10s %10s\n' "X server extra, %" "$(pct "$zX")" "$(pct "$bX")"
+printf '%-34s %10s %10s\n' "sound server extra, %" "$zs" "$bs"
+printf '%-34s %10s %10s\n' "X server extra, %" "$zX" "$bX"
 printf '%-34s %10s %10s\n' "sound + X server extra, %" "$zx" "$bx"
-printf '%-34s %10s %10s\n' "total caused, %" "$(awk -v a="$z" -v b="$zx" 'BEGIN {printf "%.2f", a + b}')" \
-  "$(awk -v a="$b" -v b="$bx" 'BEGIN {printf "%.2f", a + b}')"
+printf '%-34s %10s %10s\n' "total caused, %" "$(add "$z" "$zx")" "$(add "$b" "$bx")"
 printf '%-34s %10s %10s\n' "RSS at 1 min, MiB" "$(mib "$Z_RSS1")" "-"
 printf '%-34s %10s %10s\n' "RSS at end, MiB" "$(mib "$Z_RSSE")" "$(mib "$B_RSSE")"
 printf '%-34s %10s\n' "RSS max, MiB" "$(mib "$Z_RSSM")"
 printf '%-34s %10s\n' "RSS growth after 1 min, MiB" "$growth"
 printf '%-34s %10s\n' "console / baseline CPU" "$ratio"
-printf '%-34s %10s\n' "servers idle (tone only), %" "$(pct "$(sum $IDLE_SRV)")"
+printf '%-34s %10s %10s\n' "CPU window measured, s" "$Z_SECS" "$B_SECS"
+printf '%-34s %10s\n' "servers idle (tone only), %" "$(pct "$(sum $IDLE_SRV)" "$IDLE_SECS")"
 echo
-echo "targets: console <= 1.5 %: $(verdict "$z" 1.5); console + servers <= 2.5 %: $(verdict "$(awk -v a="$z" -v b="$zx" 'BEGIN {print a + b}')" 2.5); RSS <= 40 MiB: $(verdict "$(mib "$Z_RSSM")" 40)$([ "$growth" != - ] && echo "; growth <= 1 MiB: $(verdict "$growth" 1)")"
+echo "targets: console <= 1.5 %: $(verdict "$z" 1.5); console + servers <= 2.5 %: $(verdict "$(add "$z" "$zx")" 2.5); RSS <= 40 MiB: $(verdict "$(mib "$Z_RSSM")" 40)$([ "$growth" != - ] && echo "; growth <= 1 MiB: $(verdict "$growth" 1)")"
 echo
 echo "console threads over the CPU window (ticks, name):"
 sed 's/^/  /' "$TMP/zant.threads"
