@@ -85,17 +85,19 @@ inline std::string checkSegmentLayout(std::span<const std::uint8_t> bytes,
   const std::string grid = std::to_string(li.cols) + "x" + std::to_string(li.rows);
   // 1. Exactly one mask per cell of the grid.
   if (got.size() != want.size())
-    return grid + ": " + std::to_string(got.size()) + " cells, expected " + std::to_string(want.size());
+    return grid + ": " + std::to_string(got.size()) + " cells, expected " +
+           std::to_string(want.size());
   // 2. No mask lights a segment the kind does not have, nor the decimal point.
   const std::uint32_t segments = (1u << segmentCount(li.kind)) - 1;
   for (std::size_t i = 0; i < got.size(); ++i) {
-    if (got[i] & ~segments) return grid + ": cell " + std::to_string(i) + " lights bits outside the segments";
+    if (got[i] & ~segments)
+      return grid + ": cell " + std::to_string(i) + " lights bits outside the segments";
   }
   // 3. Every cell as the rules place it.
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (got[i] != want[i])
-      return grid + ": cell " + std::to_string(i) + " shows " + std::to_string(got[i]) + ", expected " +
-             std::to_string(want[i]);
+      return grid + ": cell " + std::to_string(i) + " shows " + std::to_string(got[i]) +
+             ", expected " + std::to_string(want[i]);
   }
   return {};
 }

@@ -60,7 +60,8 @@ inline std::string checkSegmentPaint(std::span<const std::uint8_t> bytes) {
   const PaintInput pi = decodePaintInput(bytes);
   const SegmentDisplaySetup& s = pi.setup;
   const std::string what = std::to_string(s.size.width()) + "x" + std::to_string(s.size.height()) +
-                           " pixels, " + std::to_string(s.cols) + "x" + std::to_string(s.rows) + " cells: ";
+                           " pixels, " + std::to_string(s.cols) + "x" + std::to_string(s.rows) +
+                           " cells: ";
   const std::vector<std::uint32_t> masks = layoutSegmentText(pi.text, s.cols, s.rows, s.kind);
   SegmentDisplayCache cache(s);
 
@@ -68,7 +69,8 @@ inline std::string checkSegmentPaint(std::span<const std::uint8_t> bytes) {
   //    outlines size the images drawn.
   for (const QPolygonF& segment : cache.geometry().segments) {
     for (const QPointF& p : segment) {
-      if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return what + "segment outline not finite";
+      if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+        return what + "segment outline not finite";
     }
   }
   // 2. Cells inside the control, left to right and top to bottom.
@@ -76,7 +78,8 @@ inline std::string checkSegmentPaint(std::span<const std::uint8_t> bytes) {
     for (int col = 0; col < s.cols; ++col) {
       const QPointF o = cache.cellOrigin(col, row);
       if (o.x() < 0 || o.y() < 0 || o.x() >= s.size.width() || o.y() >= s.size.height())
-        return what + "cell " + std::to_string(col) + "," + std::to_string(row) + " outside the control";
+        return what + "cell " + std::to_string(col) + "," + std::to_string(row) +
+               " outside the control";
       if (col > 0 && !(o.x() > cache.cellOrigin(col - 1, row).x()))
         return what + "cells of row " + std::to_string(row) + " out of order";
       if (row > 0 && !(o.y() > cache.cellOrigin(col, row - 1).y()))
@@ -89,7 +92,8 @@ inline std::string checkSegmentPaint(std::span<const std::uint8_t> bytes) {
     const auto* line = reinterpret_cast<const QRgb*>(first.constScanLine(y));
     for (int x = 0; x < first.width(); ++x) {
       if (qAlpha(line[x]) != 255)
-        return what + "pixel " + std::to_string(x) + "," + std::to_string(y) + " not painted opaquely";
+        return what + "pixel " + std::to_string(x) + "," + std::to_string(y) +
+               " not painted opaquely";
     }
   }
   // 4. Glyphs from the cache: the same picture again.

@@ -74,7 +74,8 @@ inline const Turn& turn() {
 #endif
 
 // |X[k]| of X[k] = Σ x[n]·e^(−2πi·k·n/256), k = 0..127, summed directly.
-ZANT_NO_COVERAGE inline std::array<double, kBins> directMagnitudes(std::span<const std::int16_t> frame) {
+ZANT_NO_COVERAGE inline std::array<double, kBins> directMagnitudes(
+    std::span<const std::int16_t> frame) {
   const Turn& t = turn();
   std::array<double, kBins> m{};
   for (int k = 0; k < kBins; ++k) {
@@ -266,7 +267,8 @@ class Driver {
       }
     }
     if (thrown != faultRaised)
-      return thrown ? "a fault escaped where none was raised" : "a raised fault did not end the block";
+      return thrown ? "a fault escaped where none was raised"
+                    : "a raised fault did not end the block";
     // 2. One spectrum then one event per frame, nothing else; a view that
     //    throws leaves its frame without an event.
     const bool lastWithoutEvent = faultRaised && viewThrows;
@@ -274,7 +276,8 @@ class Driver {
     for (std::size_t i = 0; i < frames.size(); ++i) order += "SE";
     if (lastWithoutEvent) order.pop_back();
     if (rec_.order != order)
-      return "block of " + std::to_string(length) + " samples: expected " + order + ", got " + rec_.order;
+      return "block of " + std::to_string(length) + " samples: expected " + order + ", got " +
+             rec_.order;
     // 3. Each frame on its own.
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const Recorder::Event* e = i < rec_.events.size() ? &rec_.events[i] : nullptr;
@@ -305,7 +308,8 @@ class Driver {
     const std::array<double, kBins>& ref = ref_;
     SpectrumCheckStats& stats = spectrumCheckStats();
     for (int k = 1; k < kBins; ++k) {
-      if (!std::isfinite(m[k]) || m[k] < 0.0) return "bin " + std::to_string(k) + " not a magnitude";
+      if (!std::isfinite(m[k]) || m[k] < 0.0)
+        return "bin " + std::to_string(k) + " not a magnitude";
       const double err = std::abs(m[k] - ref[k]);
       if (norm > 0.0) stats.worstError = std::max(stats.worstError, err / (kEpsilon * norm));
       if (err > kToleranceFactor * kEpsilon * norm)
@@ -327,9 +331,11 @@ class Driver {
     // 5. The other arguments and the readout text.
     if (e->sender != &analyser_ || e->channel != 0 || e->maxFrequency != 11025.0)
       return "wrong sender, channel or maximum frequency";
-    if (e->lastInHandler != e->frequency) return "last frequency not yet the event's in the handler";
+    if (e->lastInHandler != e->frequency)
+      return "last frequency not yet the event's in the handler";
     if (frequencyText(e->frequency).toStdString() != readoutOfBin(h))
-      return "readout " + frequencyText(e->frequency).toStdString() + " for bin " + std::to_string(h);
+      return "readout " + frequencyText(e->frequency).toStdString() + " for bin " +
+             std::to_string(h);
     ++spectrumCheckStats().frames;
     return {};
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,7 +43,8 @@ std::vector<FuzzInput> inputsOf(const std::string& target) {
         out.push_back({target, e.path()});
     }
   }
-  std::sort(out.begin(), out.end(), [](const FuzzInput& a, const FuzzInput& b) { return a.path < b.path; });
+  std::sort(out.begin(), out.end(),
+            [](const FuzzInput& a, const FuzzInput& b) { return a.path < b.path; });
   return out;
 }
 
@@ -64,17 +66,21 @@ std::string checkOf(const FuzzInput& in) {
 
 class FuzzReplay : public testing::TestWithParam<FuzzInput> {};
 
-TEST_P(FuzzReplay, PassesTheCheck) {
-  EXPECT_EQ(checkOf(GetParam()), "") << GetParam().path;
+TEST_P(FuzzReplay, PassesTheCheck) { EXPECT_EQ(checkOf(GetParam()), "") << GetParam().path; }
+
+// target_corpus_name or target_regressions_name, letters and digits only.
+std::string testName(const testing::TestParamInfo<FuzzInput>& info) {
+  const fs::path& path = info.param.path;
+  std::string name = info.param.target + "_" +
+                     path.parent_path().parent_path().filename().string() + "_" +
+                     path.filename().string();
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, FuzzReplay, testing::ValuesIn(allInputs()),
-                         [](const testing::TestParamInfo<FuzzInput>& info) {
-                           std::string name = info.param.target + "_" + info.param.path.parent_path().parent_path().filename().string() +
-                                              "_" + info.param.path.filename().string();
-                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzReplay, testing::ValuesIn(allInputs()), testName);
 
 TEST(FuzzReplayInputs, SeedsOfEveryTargetAreThere) {
   EXPECT_GE(inputsOf("fuzz_spectrum").size(), 5u);
@@ -166,18 +172,22 @@ fuzz::AnalyserFactory factory() {
   return [] { return std::make_unique<T>(); };
 }
 
-INSTANTIATE_TEST_SUITE_P(Mutants, SpectrumCheckCatches,
-                         testing::Values(AnalyserMutant{"NoPlan", factory<NoPlan>()},
-                                         AnalyserMutant{"HalvesSamples", factory<HalvesSamples>()},
-                                         AnalyserMutant{"DropsPartialFrames", factory<DropsPartialFrames>()},
-                                         AnalyserMutant{"StartsOneSampleLate", factory<StartsOneSampleLate>()},
-                                         AnalyserMutant{"AssumesDoubleRate", factory<AssumesDoubleRate>()},
-                                         AnalyserMutant{"KeepsFillAcrossRestart", factory<KeepsFillAcrossRestart>()},
-                                         AnalyserMutant{"SwallowsFaults", factory<SwallowsFaults>()}),
-                         [](const testing::TestParamInfo<AnalyserMutant>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Mutants, SpectrumCheckCatches,
+    testing::Values(AnalyserMutant{"NoPlan", factory<NoPlan>()},
+                    AnalyserMutant{"HalvesSamples", factory<HalvesSamples>()},
+                    AnalyserMutant{"DropsPartialFrames", factory<DropsPartialFrames>()},
+                    AnalyserMutant{"StartsOneSampleLate", factory<StartsOneSampleLate>()},
+                    AnalyserMutant{"AssumesDoubleRate", factory<AssumesDoubleRate>()},
+                    AnalyserMutant{"KeepsFillAcrossRestart", factory<KeepsFillAcrossRestart>()},
+                    AnalyserMutant{"SwallowsFaults", factory<SwallowsFaults>()}),
+    [](const testing::TestParamInfo<AnalyserMutant>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(SpectrumCheck, PassesTheRealAnalyserOnSeeds) {
-  EXPECT_FALSE(caughtOnSeeds("fuzz_spectrum", [](const std::vector<std::uint8_t>& b) { return fuzz::checkSpectrum(b); }));
+  EXPECT_FALSE(caughtOnSeeds(
+      "fuzz_spectrum", [](const std::vector<std::uint8_t>& b) { return fuzz::checkSpectrum(b); }));
 }
 
 // Layouts wrong in one way each, built on the real one.
@@ -239,16 +249,17 @@ TEST_P(SegmentLayoutCheckCatches, AWrongLayoutOnSomeSeed) {
   }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Mutants, SegmentLayoutCheckCatches,
-                         testing::Values(LayoutMutant{"LineFeedTakesACell", &lineFeedTakesACell},
-                                         LayoutMutant{"ReturnIgnored", &returnIgnored},
-                                         LayoutMutant{"ReturnIsAGlyph", &returnIsAGlyph},
-                                         LayoutMutant{"PointJoinsTheCellBefore", &pointJoinsTheCellBefore},
-                                         LayoutMutant{"OneRowOnly", &oneRowOnly},
-                                         LayoutMutant{"RightAligned", &rightAligned},
-                                         LayoutMutant{"LightsThePoint", &lightsThePoint},
-                                         LayoutMutant{"LastCellMissing", &lastCellMissing}),
-                         [](const testing::TestParamInfo<LayoutMutant>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Mutants, SegmentLayoutCheckCatches,
+    testing::Values(LayoutMutant{"LineFeedTakesACell", &lineFeedTakesACell},
+                    LayoutMutant{"ReturnIgnored", &returnIgnored},
+                    LayoutMutant{"ReturnIsAGlyph", &returnIsAGlyph},
+                    LayoutMutant{"PointJoinsTheCellBefore", &pointJoinsTheCellBefore},
+                    LayoutMutant{"OneRowOnly", &oneRowOnly},
+                    LayoutMutant{"RightAligned", &rightAligned},
+                    LayoutMutant{"LightsThePoint", &lightsThePoint},
+                    LayoutMutant{"LastCellMissing", &lastCellMissing}),
+    [](const testing::TestParamInfo<LayoutMutant>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zant
