@@ -91,6 +91,8 @@ TEST_F(InputConnectionTest, RecordingIsPacedBySoundCard) {
   std::this_thread::sleep_for(1000ms);
   // About 21.5 blocks a second: never more than the sound that exists.
   const auto n = returned.get().size();
+  // Closed before the blocks go: the stream may still be filling them.
+  in.close();
   EXPECT_GE(n, 15u);
   EXPECT_LE(n, 23u);
 }

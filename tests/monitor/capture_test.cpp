@@ -199,10 +199,13 @@ TEST_F(CaptureTest, StopHandsNothingOnAndLeavesNoThread) {
     EXPECT_LT(stopMs, 500.0);
     EXPECT_FALSE(capture.running());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::lock_guard lock(consumer.m);
-    EXPECT_EQ(consumer.ends, 1);
-    EXPECT_EQ(consumer.sizes.size(), consumer.blocksAtEnd) << "a block reached a consumer after the stop";
+    {
+      std::lock_guard lock(consumer.m);
+      EXPECT_EQ(consumer.ends, 1);
+      EXPECT_EQ(consumer.sizes.size(), consumer.blocksAtEnd) << "a block reached a consumer after the stop";
+    }
     capture.Stop();  // a second stop does nothing
+    EXPECT_EQ(consumer.ends, 1);
   }
   EXPECT_EQ(threadCount(), threadsBefore);
 }
