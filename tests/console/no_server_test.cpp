@@ -5,6 +5,7 @@
 #include "console/Unit4.h"
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
+#include "support/NoServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,7 @@
 namespace zant {
 namespace {
 
-class NoServer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* s = std::getenv("PULSE_SERVER");
-    had_ = s != nullptr;
-    if (had_) saved_ = s;
-    audio::PulseContext::instance().disconnect();
-    setenv("PULSE_SERVER", "unix:/nonexistent/zant-no-server", 1);
-  }
-  void TearDown() override {
-    if (had_) setenv("PULSE_SERVER", saved_.c_str(), 1);
-    else unsetenv("PULSE_SERVER");
-    audio::PulseContext::instance().disconnect();
-  }
-  bool had_ = false;
-  std::string saved_;
-};
+using test::NoServer;
 
 TEST_F(NoServer, HandlersRunWithoutSound) {
   TForm1 form;

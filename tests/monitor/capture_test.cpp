@@ -5,6 +5,7 @@
 #include "audio/PulseContext.h"
 #include "monitor/ALAudioIn.h"
 #include "support/MonitorTap.h"
+#include "support/NoServer.h"
 
 #include <gtest/gtest.h>
 #include <pulse/error.h>
@@ -280,23 +281,7 @@ TEST_F(CaptureTest, UnknownDeviceFailsToOpenWithItsCode) {
   EXPECT_EQ(consumer.starts, 1);  // the stream start goes out before the open
 }
 
-class CaptureNoServer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* s = std::getenv("PULSE_SERVER");
-    had_ = s != nullptr;
-    if (had_) saved_ = s;
-    audio::PulseContext::instance().disconnect();
-    setenv("PULSE_SERVER", "unix:/nonexistent/zant-no-server", 1);
-  }
-  void TearDown() override {
-    if (had_) setenv("PULSE_SERVER", saved_.c_str(), 1);
-    else unsetenv("PULSE_SERVER");
-    audio::PulseContext::instance().disconnect();
-  }
-  bool had_ = false;
-  std::string saved_;
-};
+using CaptureNoServer = test::NoServer;
 
 TEST_F(CaptureNoServer, StartThrowsCantOpenWithDecimalAndHexCode) {
   TALAudioIn capture;

@@ -4,6 +4,7 @@
 // sequence of one frequency, PILOT 0 or 1. Exit code 0 when it does.
 #include "console/Audio.h"
 #include "console/ToneSynth.h"
+#include "RawRecording.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +17,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: seqcheck FILE F1 F2 BLOCKS SWITCH PILOT\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> rec(bytes.size() / 2);
-  for (std::size_t i = 0; i < rec.size(); ++i)
-    rec[i] = std::int16_t(std::uint16_t(std::uint8_t(bytes[2 * i]) | (std::uint8_t(bytes[2 * i + 1]) << 8)));
+  const std::vector<std::int16_t> rec = readRawRecording(argv[1]);
   const int f1 = std::atoi(argv[2]), f2 = std::atoi(argv[3]), blocks = std::atoi(argv[4]);
   const int sw = std::atoi(argv[5]);
   const bool pilot = std::atoi(argv[6]) != 0;

@@ -12,6 +12,7 @@
 #include "console/Audio.h"
 #include "console/TonePlan.h"
 #include "console/ToneSynth.h"
+#include "RawRecording.h"
 #include "pilot/ToneBlock.h"
 
 #include <algorithm>
@@ -150,11 +151,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: soakcheck FILE\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> rec(bytes.size() / 2);
-  for (std::size_t i = 0; i < rec.size(); ++i)
-    rec[i] = std::int16_t(std::uint16_t(std::uint8_t(bytes[2 * i]) | (std::uint8_t(bytes[2 * i + 1]) << 8)));
+  const std::vector<std::int16_t> rec = readRawRecording(argv[1]);
   const std::vector<int> tones = toneSet();
   const bool verbose = std::getenv("SOAKCHECK_VERBOSE") != nullptr;
 
