@@ -5,9 +5,10 @@
 // tone from a block boundary on) and the pilot (the 3300 Hz cosine in
 // blocks of 1024 from its switch-on). Every sample must be explained by
 // them. A stream may stop only at its block boundary, or be cut anywhere
-// when the newest action resets it, in which case a new start follows at
-// once (tones) or after the pilot's prefill (pilot). Anything else — a block
-// torn in the middle, a block refilled while queued, a gap — is an error.
+// when the newest action resets it: a cut tone sequence is followed by a new
+// one at once; the pilot may be cut without a new start (its output is
+// reopened while its generator is off). Anything else — a block torn in the
+// middle, a block refilled while queued, a gap — is an error.
 // Exit code 0 when the whole recording is explained.
 #include "console/Audio.h"
 #include "console/TonePlan.h"
@@ -30,7 +31,6 @@ constexpr int kRate = 22050;
 constexpr int kToneBlock = zant::Audio::kBlockSamples;  // 1103
 constexpr int kPilotBlock = 1024;
 constexpr long kToneRestartWithin = 2205;   // 100 ms: a cut tone is replaced at once
-constexpr long kPilotRestartWithin = 33075;  // 1.5 s: prefill and latency
 constexpr int kLookBack = 12;
 constexpr int kConfirm = 300;
 
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   constexpr long kRing = 16;
   std::array<State, kRing> history{};
   State s;
-  long toneCutAt = -1, pilotCutAt = -1;  // a cut waiting for its new start
+  long toneCutAt = -1;  // a cut tone waiting for its new sequence
   const long total = long(rec.size());
   for (long pos = 0; pos < total;) {
     history[std::size_t(pos % kRing)] = s;
@@ -170,12 +170,6 @@ int main(int argc, char** argv) {
                    double(toneCutAt) / kRate);
       ++c.errors;
       toneCutAt = -1;
-    }
-    if (pilotCutAt >= 0 && pos - pilotCutAt > kPilotRestartWithin) {
-      std::fprintf(stderr, "soakcheck: pilot block torn at sample %ld (%.3f s): no new start followed\n", pilotCutAt,
-                   double(pilotCutAt) / kRate);
-      ++c.errors;
-      pilotCutAt = -1;
     }
     if (predict(s) == rec[std::size_t(pos)]) {
       advance(s);
@@ -215,11 +209,9 @@ int main(int argc, char** argv) {
         if (pw.on && (!pn.on || pilotStarted)) {
           if (pw.k % kPilotBlock == 0) ++c.pilotEnds;
           else ++c.pilotCuts;
-          if (!pn.on && pw.k % kPilotBlock != 0) pilotCutAt = e;
         }
         if (pilotStarted) {
           ++c.pilotStarts;
-          pilotCutAt = -1;
         }
         if (verbose)
           std::fprintf(stderr, "event at %ld: tone %s%d n%ld -> %s%d n%ld, pilot %s k%ld -> %s k%ld\n", e,
@@ -242,7 +234,7 @@ int main(int argc, char** argv) {
       long quiet = 0;
       while (pos < total && quiet < 2205) quiet = rec[std::size_t(pos++)] == 0 ? quiet + 1 : 0;
       s = State{};
-      toneCutAt = pilotCutAt = -1;
+      toneCutAt = -1;
       if (c.errors > 20) break;
     }
   }
