@@ -24,12 +24,16 @@ void Audio::SetWaveFormat() {
   WaveFormat.extraSize = 0;
 }
 
-int Audio::OpenWaveOut() {
+StreamFormat Audio::streamFormat() const {
   StreamFormat format;
   format.sampleRate = std::int32_t(WaveFormat.samplesPerSec);
   format.channels = WaveFormat.channels;
   format.bitsPerSample = WaveFormat.bitsPerSample;
-  openError_ = output_.open(format);
+  return format;
+}
+
+int Audio::OpenWaveOut() {
+  openError_ = output_.open(streamFormat());
   if (openError_ != audio::kOk) return -2;
   PrepareBlocks();
   return 0;
@@ -88,11 +92,7 @@ void Audio::ResetWaveOut() {
   // The output died with a sound server that has come back since: a fresh
   // connection for this sequence. Never waits for a server that is away.
   if (blocksReady_ && !output_.isOpen() && audio::PulseContext::instance().ready()) {
-    StreamFormat format;
-    format.sampleRate = std::int32_t(WaveFormat.samplesPerSec);
-    format.channels = WaveFormat.channels;
-    format.bitsPerSample = WaveFormat.bitsPerSample;
-    openError_ = output_.open(format);
+    openError_ = output_.open(streamFormat());
   }
 }
 

@@ -70,6 +70,7 @@ class Audio {
   std::int32_t SampleCount = 0;    // samples of the sequence before this block
 
  private:
+  StreamFormat streamFormat() const;  // the stream of WaveFormat
   void onBlockDone(std::uint64_t tag);
 
   std::array<Block, kBlockCount> blocks_;

@@ -35,7 +35,21 @@ TALAudioIn::~TALAudioIn() {
   captureThread_.join();
 }
 
-bool TALAudioIn::useDefaultDevice() const { return strcasecmp(settings_.DeviceName.c_str(), "DEFAULT") == 0; }
+StreamFormat TALAudioIn::format() const {
+  return {settings_.SampleRate, settings_.Channels, settings_.BitsPerSample, false};
+}
+
+// The source to record: null for the system's default ("Default" in any case).
+const char* TALAudioIn::deviceName() const {
+  return strcasecmp(settings_.DeviceName.c_str(), "DEFAULT") == 0 ? nullptr : settings_.DeviceName.c_str();
+}
+
+// One more block of memory in the pool, free for queueing.
+void TALAudioIn::addPoolBlock() {
+  const std::size_t samples = std::size_t(settings_.BufferSize) * std::size_t(settings_.Channels);
+  pool_.push_back(std::make_unique<CaptureBlock>(CaptureBlock{std::vector<std::int16_t>(samples), format()}));
+  freeBlocks_.push_back(pool_.size() - 1);
+}
 
 bool TALAudioIn::running() const {
   std::lock_guard lock(captureLock_);
@@ -44,23 +58,17 @@ bool TALAudioIn::running() const {
 
 void TALAudioIn::Start() {
   if (!settings_.Enabled) return;
-  const StreamFormat format{settings_.SampleRate, settings_.Channels, settings_.BitsPerSample, false};
   // 1. Stream start, on this (the user-interface) thread.
-  for (SampleReceiver* c : consumers_) c->streamStart(format);
+  for (SampleReceiver* c : consumers_) c->streamStart(format());
   std::lock_guard lock(captureLock_);
   // 2. Block memory for the whole queue, before any sound flows.
-  const std::size_t blockSamples = std::size_t(settings_.BufferSize) * std::size_t(settings_.Channels);
-  while (pool_.size() < std::size_t(kQueuedBlocks)) {
-    pool_.push_back(std::make_unique<CaptureBlock>(CaptureBlock{std::vector<std::int16_t>(blockSamples), format}));
-    freeBlocks_.push_back(pool_.size() - 1);
-  }
+  while (pool_.size() < std::size_t(kQueuedBlocks)) addPoolBlock();
   running_ = true;
   stopRequested_.store(false, std::memory_order_release);
   ++run_;
   // 3. Open. A failed open or start leaves capture stopped, so shut-down has
   //    nothing to reset.
-  const char* device = useDefaultDevice() ? nullptr : settings_.DeviceName.c_str();
-  if (const int rc = device_.open(format, std::size_t(settings_.BufferSize), device); rc != audio::kOk) {
+  if (const int rc = device_.open(format(), std::size_t(settings_.BufferSize), deviceName()); rc != audio::kOk) {
     running_ = false;
     throw DeviceError(kCantOpen, unsigned(rc));
   }
@@ -160,9 +168,7 @@ void TALAudioIn::reopenAfterServerLoss() {
   releaseAllBlocks();
   device_.close();
   ++run_;
-  const StreamFormat format{settings_.SampleRate, settings_.Channels, settings_.BitsPerSample, false};
-  const char* device = useDefaultDevice() ? nullptr : settings_.DeviceName.c_str();
-  int rc = device_.open(format, std::size_t(settings_.BufferSize), device);
+  int rc = device_.open(format(), std::size_t(settings_.BufferSize), deviceName());
   if (rc == audio::kOk) rc = device_.start();
   if (rc != audio::kOk) {
     std::fprintf(stderr, "zant: recording did not resume: %s - %d\n", audio::resultText(rc).c_str(), rc);
@@ -186,12 +192,7 @@ void TALAudioIn::handOn(const CaptureBlock& block) {
 // With the capture lock held. The device's answer is not looked at: a block
 // it refuses stays listed until stop and is never handed on.
 void TALAudioIn::queueBlock() {
-  if (freeBlocks_.empty()) {
-    const StreamFormat format{settings_.SampleRate, settings_.Channels, settings_.BitsPerSample, false};
-    const std::size_t n = std::size_t(settings_.BufferSize) * std::size_t(settings_.Channels);
-    pool_.push_back(std::make_unique<CaptureBlock>(CaptureBlock{std::vector<std::int16_t>(n), format}));
-    freeBlocks_.push_back(pool_.size() - 1);
-  }
+  if (freeBlocks_.empty()) addPoolBlock();
   const std::uint64_t index = freeBlocks_.back();
   freeBlocks_.pop_back();
   atDevice_.push_back(index);

@@ -80,7 +80,9 @@ class TALAudioIn {
     std::chrono::steady_clock::time_point at;
   };
 
-  bool useDefaultDevice() const;
+  StreamFormat format() const;
+  const char* deviceName() const;
+  void addPoolBlock();
   void onBlockReturned(std::uint64_t tag, bool filled);
   void captureLoop();
   void handleReturnedBlock(const Notice& notice);
