@@ -105,15 +105,23 @@ TEST_F(ConsoleTest, NestedActionCutsTheOuterSequence) {
   pump(1300);
   const auto rec = tap.samples();
   const auto inner = expectedSequence(1071, 1649, 10, 5, false);
-  const long start = findSequence(rec, inner);
+  // Both calls open with 1071 Hz, so a cut outer looks like the inner for
+  // its first samples: look for the place where the inner is heard whole.
+  long start = findSequence(rec, inner);
+  while (start >= 0 && (rec.size() < start + inner.size() ||
+                        !std::equal(inner.begin(), inner.end(), rec.begin() + start)))
+    start = findSequence(rec, inner, std::size_t(start) + 1);
   ASSERT_GE(start, 0) << "the inner call was not heard whole";
   for (std::size_t i = 0; i < inner.size(); ++i) ASSERT_EQ(rec[start + i], inner[i]) << i;
   EXPECT_EQ(firstNonZero(rec, start + inner.size()), -1) << "the outer call went on after the inner";
-  // Whatever of the outer was heard is a prefix of its own block 0.
-  const auto outer = expectedSequence(1071, 1241, 1, -1, false);
+  // Whatever of the outer was heard is a prefix of its own sequence, then
+  // silence until the inner begins.
+  const auto outer = expectedSequence(1071, 1241, 10, 5, false);
   const long outerStart = firstNonZero(rec);
   if (outerStart >= 0 && outerStart < start) {
-    for (long i = outerStart; i < start; ++i) ASSERT_EQ(rec[i], outer[i - outerStart + 1]) << i;
+    long i = outerStart;
+    while (i < start && std::size_t(i - outerStart + 1) < outer.size() && rec[i] == outer[i - outerStart + 1]) ++i;
+    for (; i < start; ++i) ASSERT_EQ(rec[i], 0) << "after the cut outer, sample " << i;
   }
 }
 
