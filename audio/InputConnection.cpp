@@ -32,6 +32,7 @@ bool InputConnection::isOpen() const {
 
 void InputConnection::onStreamState(pa_stream* s, void* self) {
   auto* me = static_cast<InputConnection*>(self);
+  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) me->ready_.store(false, std::memory_order_release);
   if (pa_stream_get_state(s) == PA_STREAM_FAILED)
     me->lastError_.store(pa_context_errno(pa_stream_get_context(s)), std::memory_order_relaxed);
   PulseContext::instance().signal();
@@ -115,12 +116,12 @@ int InputConnection::open(const StreamFormat& format, std::size_t blockSamples, 
     return err;
   }
   lastError_.store(kOk, std::memory_order_relaxed);
+  ready_.store(true, std::memory_order_release);
   return kOk;
 }
 
 int InputConnection::addBuffer(std::int16_t* samples, std::uint64_t tag) {
-  LoopLock lock;
-  if (!streamReady()) return kNotOpen;
+  if (!ready_.load(std::memory_order_acquire)) return kNotOpen;
   if (!samples) return kBadArgument;
   if (!queued_.push({samples, tag})) return kQueueFull;
   return kOk;
@@ -158,6 +159,7 @@ void InputConnection::close() {
 }
 
 void InputConnection::dropStream() {
+  ready_.store(false, std::memory_order_release);
   if (!stream_) return;
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_stream_set_read_callback(stream_, nullptr, nullptr);

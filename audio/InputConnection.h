@@ -3,7 +3,7 @@
 // blocks are queued with addBuffer and fill in the order added, paced by the
 // sound card; each gets one notice, in queue order, when it is full or when
 // reset hands it back unfilled.
-#include "audio/BlockRing.h"
+#include "audio/SpscRing.h"
 #include "audio/StreamReceiver.h"
 
 #include <pulse/pulseaudio.h>
@@ -31,7 +31,9 @@ class InputConnection {
   // on failure.
   int open(const StreamFormat& format, std::size_t blockSamples, const char* device = nullptr);
   // Queues an empty block of blockSamples samples; the memory must stay
-  // valid until the block comes back.
+  // valid until the block comes back. Takes no lock, so handing a block back
+  // never waits for the sound thread; one thread at a time may call it, and
+  // not while open, reset or close runs.
   int addBuffer(std::int16_t* samples, std::uint64_t tag);
   int start();
   // Stops recording and hands every queued block back unfilled.
@@ -59,9 +61,13 @@ class InputConnection {
   pa_stream* stream_ = nullptr;
   std::size_t blockSamples_ = 0;
   std::size_t filled_ = 0;  // samples already in the front block
-  // Written by addBuffer (capture thread), read by the sound thread; both
-  // under the main-loop lock. One element: an empty block waiting for sound.
-  BlockRing<Queued> queued_{256};
+  // Written by addBuffer (capture thread, no lock), read by the sound thread
+  // and by reset/close (both under the main-loop lock). One element: an
+  // empty block waiting for sound.
+  SpscRing<Queued> queued_{256};
+  // Set once open has a ready stream, cleared when the stream fails or is
+  // dropped; lets addBuffer refuse without taking the lock.
+  std::atomic<bool> ready_{false};
   std::atomic<int> lastError_{0};
 };
 
