@@ -10,9 +10,6 @@ namespace zant::audio {
 
 namespace {
 constexpr int kOpenTimeoutMs = 3000;
-// Target buffer of the server: about 40 ms between a write and its sound.
-constexpr pa_usec_t kTargetLatencyUsec = 40000;
-constexpr pa_usec_t kPollMinUsec = 2000;
 constexpr pa_usec_t kPollMaxUsec = 50000;
 // Held-back rest plus silence behind it: 2048 frames, the largest graph
 // cycle such servers run and a multiple of every smaller one (their cycles
@@ -57,8 +54,9 @@ void OutputConnection::onTimingUpdate(pa_stream*, int, void* self) {
   me->pollPlayed();
 }
 
-int OutputConnection::open(const StreamFormat& format, bool startPaused) {
+int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputBuffering buffering) {
   close();
+  buffering_ = buffering;
   if (const int rc = PulseContext::instance().connect(); rc != kOk) {
     lastError_.store(rc, std::memory_order_relaxed);
     return rc;
@@ -75,12 +73,12 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused) {
   }
   pa_stream_set_state_callback(stream_, &OutputConnection::onStreamState, this);
   pa_stream_set_underflow_callback(stream_, &OutputConnection::onUnderflow, this);
-  // 2. A short server buffer; the default would give about 2 s of latency.
+  // 2. The server buffer asked for; the default would give about 2 s.
   //    prebuf stays at its default: with 0 the read index would run past the
   //    write index on an underrun and later blocks would be lost.
   pa_buffer_attr attr;
   attr.maxlength = std::uint32_t(-1);
-  attr.tlength = std::uint32_t(pa_usec_to_bytes(kTargetLatencyUsec, &spec_));
+  attr.tlength = std::uint32_t(pa_usec_to_bytes(buffering_.latencyUsec, &spec_));
   attr.prebuf = std::uint32_t(-1);
   attr.minreq = std::uint32_t(-1);
   attr.fragsize = std::uint32_t(-1);
@@ -127,7 +125,7 @@ int OutputConnection::write(const void* data, std::size_t bytes, std::uint64_t t
     return pa_context_errno(pa_stream_get_context(stream_));
   written_ += bytes;
   pending_.push({written_, tag});
-  if (!pollArmed_) armPoll(kPollMinUsec);
+  if (!pollArmed_) armPoll(buffering_.noticeUsec);
   return kOk;
 }
 
@@ -219,7 +217,7 @@ void OutputConnection::padHeldTail() {
   if (pa_stream_write(stream_, silence.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
   written_ += bytes;
   writtenAtUnderflow_ = written_;
-  if (!pollArmed_) armPoll(kPollMinUsec);
+  if (!pollArmed_) armPoll(buffering_.noticeUsec);
 }
 
 void OutputConnection::armPoll(pa_usec_t delay) {
@@ -257,8 +255,9 @@ void OutputConnection::pollPlayed() {
   }
   if (pending_.empty()) return;
   const std::int64_t ahead = std::int64_t(pending_.front().endByte) - std::max<std::int64_t>(played, 0);
-  const pa_usec_t wait = ti->playing ? pa_bytes_to_usec(std::uint64_t(ahead), &spec_) : kPollMaxUsec;
-  armPoll(std::clamp<pa_usec_t>(wait + 1000, kPollMinUsec, kPollMaxUsec));
+  const pa_usec_t most = std::max<pa_usec_t>(kPollMaxUsec, buffering_.noticeUsec);
+  const pa_usec_t wait = ti->playing ? pa_bytes_to_usec(std::uint64_t(ahead), &spec_) : most;
+  armPoll(std::clamp<pa_usec_t>(wait + 1000, buffering_.noticeUsec, most));
 }
 
 int OutputConnection::latencyUsec(std::uint64_t* usec) const {

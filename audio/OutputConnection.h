@@ -16,6 +16,12 @@
 
 namespace zant::audio {
 
+// How much the server buffers and how soon done notices follow the sound.
+struct OutputBuffering {
+  std::uint32_t latencyUsec = 40000;  // from a write to its sound, about
+  std::uint32_t noticeUsec = 2000;    // least time between two looks at the clock
+};
+
 class OutputConnection {
  public:
   // Runs on the sound thread (or inside reset, on the caller's thread) with
@@ -29,7 +35,7 @@ class OutputConnection {
 
   // Opens the default output for 16-bit PCM of the given rate and channels;
   // started held (paused) when asked. Undoes its partial work on failure.
-  int open(const StreamFormat& format, bool startPaused = false);
+  int open(const StreamFormat& format, bool startPaused = false, OutputBuffering buffering = {});
   int write(const void* data, std::size_t bytes, std::uint64_t tag);
   int pause();
   int restart();
@@ -66,6 +72,7 @@ class OutputConnection {
   BlockDone done_;
   pa_sample_spec spec_{};
   pa_stream* stream_ = nullptr;
+  OutputBuffering buffering_;
   pa_time_event* poll_ = nullptr;
   bool pollArmed_ = false;  // poll_ is due to fire (a fired timer stays idle)
   bool timingKnown_ = false;

@@ -79,7 +79,11 @@ void TALAudioOut::openConnection() {
   }
   notifier_.start();
   // 3.-4. Opened held, with the stored format.
-  const int rc = connection_.open(format_->streamFormat(), /*startPaused=*/true);
+  // The prefill keeps about 300 ms queued anyway: a server buffer of that
+  //    size and a look at the clock every 100 ms cost far fewer wake-ups
+  //    than the short buffer the tones need, and the pool covers the wait.
+  const audio::OutputBuffering buffering{(PrefillInterval + 50) * 1000u, 100000u};
+  const int rc = connection_.open(format_->streamFormat(), /*startPaused=*/true, buffering);
   // 5. A failed open leaves no connection: blocks that arrive are dropped
   //    at once, and the next switch-on tries to open again.
   if (rc != audio::kOk) {
