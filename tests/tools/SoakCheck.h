@@ -1,0 +1,464 @@
+#pragma once
+// SoakCheck: explains a raw recording (16-bit mono, 22050 Hz) of everything
+// the console played during a long run of random actions. The sink adds two
+// streams: tone sequences (blocks of 1103 samples of one of the console's
+// tones, n counting on from 0 over the whole sequence, the second tone from
+// a block boundary on) and the pilot (the 3300 Hz cosine in blocks of 1024
+// from its switch-on). Every sample must be explained by them. A stream may
+// stop only at its block boundary, or be cut anywhere when the newest action
+// resets it: a cut tone sequence is followed by a new one at once; the pilot
+// may be cut without a new start, and may come back at a later block of a
+// generator that kept running while its output was off. Anything else — a
+// block torn in the middle, a block refilled while queued, a gap, a wrong
+// sample — is an error.
+//
+// The search runs forward over a small set of open hypotheses (tone state ×
+// pilot state). Each one that predicts the next sample moves on; one that
+// does not is replaced by every event, placed at most kLookBack samples
+// back, that explains the samples since. Only when no hypothesis is left is
+// a place reported.
+#include "console/Audio.h"
+#include "console/TonePlan.h"
+#include "console/ToneSynth.h"
+#include "pilot/ToneBlock.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace zant::soak {
+
+constexpr int kRate = 22050;
+constexpr long kToneBlock = Audio::kBlockSamples;  // 1103, about 50 ms
+constexpr long kPilotBlock = 1024;                  // about 46 ms
+constexpr long kToneRestartWithin = 2205;           // 100 ms: a cut tone is replaced at once
+// How far before the first sample that shows it an event may lie: a change
+// can hide while the sum is clamped or a tone passes through zero.
+constexpr long kLookBack = 24;
+// A pilot generator that kept running may be ahead of the recording by its
+// queue (1.5 s at most).
+constexpr long kPilotAhead = 33075;
+constexpr long kPilotAmplitude = 20000;
+constexpr std::size_t kMaxHypotheses = 64;
+constexpr long kMaxErrors = 20;
+// Tone samples computed once per tone for the first 64 blocks of a
+// sequence; longer ones use the formula.
+constexpr long kToneTableLength = 64 * kToneBlock;
+
+struct Tone {
+  bool on = false;
+  bool withPilot = false;  // the tone formula with the pilot mixed in
+  int index = 0;           // into Checker::frequencies()
+  long n = 0;
+};
+struct Pilot {
+  bool on = false;
+  long k = 0;
+};
+struct State {
+  Tone tone;
+  Pilot pilot;
+};
+
+struct Counts {
+  long toneStarts = 0, switches = 0, toneCuts = 0, toneEnds = 0;
+  long pilotStarts = 0, pilotCuts = 0, pilotEnds = 0, errors = 0;
+  long events() const { return toneStarts + switches + toneCuts + toneEnds + pilotStarts + pilotCuts + pilotEnds; }
+};
+
+// One event of a hypothesis, kept only when a trace is asked for.
+struct Logged {
+  long at;
+  State from, to;
+  std::shared_ptr<const Logged> before;
+};
+
+struct Result {
+  Counts counts;
+  std::vector<std::string> messages;  // one per unexplained place, then the trace if asked for
+};
+
+class Checker {
+ public:
+  Checker(std::span<const std::int16_t> rec, bool trace);
+  Result run();
+  const std::vector<int>& frequencies() const { return freqs_; }
+
+ private:
+  struct Hypothesis {
+    State s;              // at the sample being checked
+    long lastEvent = -1;  // no further event at or before it
+    long toneCutAt = -1;  // a tone cut inside its block, waiting for its new sequence
+    bool justStarted = false;  // the last event started a tone (its first sample is 0)
+    long pilotHeard = 0;       // how far the pilot's generator was heard: it comes back later only
+    Counts counts;
+    std::shared_ptr<const Logged> log;
+  };
+
+  std::int16_t rec(long i) const { return rec_[std::size_t(i)]; }
+  int toneValue(const Tone& t) const;
+  int pilotValue(const Pilot& p);
+  int predict(const State& s) { return std::clamp(toneValue(s.tone) + pilotValue(s.pilot), -32768, 32767); }
+  bool explains(State s, long from, long to);
+  void extendPilot(long k);
+  void buildPilotIndex();
+
+  void toneEvents(const Tone& t, std::vector<Tone>& out) const;
+  void branch(const Hypothesis& h, long pos, std::vector<Hypothesis>& out);
+  void branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out);
+  void resumeBlocks(const Tone& t, long e, long pos, std::vector<long>& blocks);
+  void take(const Hypothesis& h, long e, const State& base, const State& cand, long pos, std::vector<Hypothesis>& out);
+  void settle(std::vector<Hypothesis>& set);
+  std::string describe(const Hypothesis& h, long pos) const;
+  void traceTo(const Hypothesis& h, std::vector<std::string>& out) const;
+
+  std::span<const std::int16_t> rec_;
+  bool trace_;
+  std::vector<int> freqs_;
+  std::vector<std::array<std::vector<std::int16_t>, 2>> toneTable_;  // [index][withPilot][n]
+  std::vector<std::int16_t> pilot_;
+  zant::pilot::ToneBlock pilotGen_;
+  // For each of the first kIndexOffsets samples of a pilot block: the pairs
+  // (sample j, sample j + 1) of every block start, sorted, to find the block
+  // a resumed pilot came back at.
+  static constexpr int kIndexOffsets = 4;
+  std::array<std::vector<std::pair<std::uint32_t, std::int32_t>>, kIndexOffsets> pilotIndex_;
+};
+
+// ---- implementation ----
+
+inline std::vector<int> checkedFrequencies() {
+  std::vector<int> f;
+  for (int i = 1; i < int(ToneTable.size()); ++i) f.push_back(ToneTable[std::size_t(i)]);
+  for (int i = 1; i < int(ServiceTones.size()); ++i) f.push_back(ServiceTones[std::size_t(i)]);
+  f.push_back(ClearTone);
+  f.insert(f.end(), TransmitTones.begin(), TransmitTones.end());
+  std::sort(f.begin(), f.end());
+  f.erase(std::unique(f.begin(), f.end()), f.end());
+  return f;
+}
+
+inline Checker::Checker(std::span<const std::int16_t> rec, bool trace)
+    : rec_(rec), trace_(trace), freqs_(checkedFrequencies()) {
+  toneTable_.resize(freqs_.size());
+  for (std::size_t i = 0; i < freqs_.size(); ++i)
+    for (int wp = 0; wp < 2; ++wp) {
+      auto& t = toneTable_[i][std::size_t(wp)];
+      t.resize(std::size_t(kToneTableLength));
+      for (long n = 0; n < kToneTableLength; ++n)
+        t[std::size_t(n)] = wp ? toneWithPilotSample(freqs_[i], std::int32_t(n), kRate)
+                               : toneSample(freqs_[i], std::int32_t(n), kRate);
+    }
+  pilotGen_.start(double(PilotTone), kRate, std::int32_t(kPilotAmplitude), 0.0);
+  extendPilot(long(rec.size()) + kPilotAhead + 2 * kPilotBlock);
+  buildPilotIndex();
+}
+
+inline int Checker::toneValue(const Tone& t) const {
+  if (!t.on) return 0;
+  if (t.n < kToneTableLength) return toneTable_[std::size_t(t.index)][t.withPilot ? 1 : 0][std::size_t(t.n)];
+  return t.withPilot ? toneWithPilotSample(freqs_[std::size_t(t.index)], std::int32_t(t.n), kRate)
+                     : toneSample(freqs_[std::size_t(t.index)], std::int32_t(t.n), kRate);
+}
+
+inline void Checker::extendPilot(long k) {
+  while (long(pilot_.size()) <= k) {
+    std::array<std::int16_t, kPilotBlock> block{};
+    pilotGen_.fill(block);
+    pilot_.insert(pilot_.end(), block.begin(), block.end());
+  }
+}
+
+inline int Checker::pilotValue(const Pilot& p) {
+  if (!p.on) return 0;
+  if (p.k >= long(pilot_.size())) extendPilot(p.k);
+  return pilot_[std::size_t(p.k)];
+}
+
+inline std::uint32_t pairKey(int a, int b) { return (std::uint32_t(std::uint16_t(a)) << 16) | std::uint16_t(b); }
+
+inline void Checker::buildPilotIndex() {
+  const long blocks = long(pilot_.size()) / kPilotBlock;
+  for (int j = 0; j < kIndexOffsets; ++j) {
+    auto& idx = pilotIndex_[std::size_t(j)];
+    idx.reserve(std::size_t(blocks));
+    for (long b = 0; b < blocks; ++b) {
+      const long k = b * kPilotBlock + j;
+      idx.emplace_back(pairKey(pilot_[std::size_t(k)], pilot_[std::size_t(k + 1)]), std::int32_t(b));
+    }
+    std::sort(idx.begin(), idx.end());
+  }
+}
+
+inline void advance(State& s, long by = 1) {
+  if (s.tone.on) s.tone.n += by;
+  if (s.pilot.on) s.pilot.k += by;
+}
+
+// Whether s (at sample from) explains samples from..to without an event.
+inline bool Checker::explains(State s, long from, long to) {
+  for (long i = from; i <= to; ++i, advance(s))
+    if (predict(s) != rec(i)) return false;
+  return true;
+}
+
+inline bool sameTone(const Tone& a, const Tone& b) {
+  return a.on == b.on && (!a.on || (a.withPilot == b.withPilot && a.index == b.index && a.n == b.n));
+}
+inline bool samePilot(const Pilot& a, const Pilot& b) { return a.on == b.on && (!a.on || a.k == b.k); }
+
+// Books the event base -> cand at sample e and adds the hypothesis, moved
+// on to the sample after pos.
+inline void Checker::take(const Hypothesis& h, long e, const State& base, const State& cand, long pos,
+                          std::vector<Hypothesis>& out) {
+  Hypothesis next = h;
+  Counts& c = next.counts;
+  const Tone& was = base.tone;
+  const Tone& now = cand.tone;
+  const bool toneStarted = now.on && now.n == 0;
+  if (was.on && (!now.on || toneStarted)) {
+    if (was.n % kToneBlock == 0) ++c.toneEnds;
+    else ++c.toneCuts;
+  }
+  if (toneStarted) {
+    ++c.toneStarts;
+    next.toneCutAt = -1;
+  } else if (was.on && !now.on && was.n % kToneBlock != 0) {
+    next.toneCutAt = e;
+  } else if (was.on && now.on && now.index != was.index) {
+    ++c.switches;
+  }
+  const Pilot& pw = base.pilot;
+  const Pilot& pn = cand.pilot;
+  const bool pilotStarted = pn.on && !samePilot(pw, pn);
+  if (pw.on && (!pn.on || pilotStarted)) {
+    if (pw.k % kPilotBlock == 0) ++c.pilotEnds;
+    else ++c.pilotCuts;
+  }
+  if (pilotStarted) ++c.pilotStarts;
+  if (pw.on && !samePilot(pw, pn)) next.pilotHeard = pw.k;
+  if (pn.on && pn.k == 0) next.pilotHeard = 0;
+  next.lastEvent = e;
+  next.justStarted = toneStarted;
+  next.s = cand;
+  advance(next.s, pos + 1 - e);
+  if (trace_) next.log = std::make_shared<const Logged>(Logged{e, base, cand, h.log});
+  out.push_back(std::move(next));
+}
+
+// A tone start heard only at its first sample, which is 0, then stopped or
+// replaced, is no different from the tone being off there: that twin
+// hypothesis exists. Only the other stream may change then.
+inline bool startHeardOnce(const auto& h, long failAt) { return h.justStarted && h.lastEvent == failAt - 1; }
+
+// What may happen to a tone at one sample besides keeping on: it stops, a
+// new sequence starts, or at a block boundary the next tone follows.
+inline void Checker::toneEvents(const Tone& t, std::vector<Tone>& out) const {
+  if (t.on) {
+    out.push_back(Tone{});
+    if (t.n % kToneBlock == 0)
+      for (int i = 0; i < int(freqs_.size()); ++i)
+        if (i != t.index) out.push_back(Tone{true, t.withPilot, i, t.n});
+  }
+  for (int i = 0; i < int(freqs_.size()); ++i)
+    for (bool wp : {false, true}) out.push_back(Tone{true, wp, i, 0});
+}
+
+// h failed at pos: every event at a sample e after its last one and at most
+// kLookBack back that explains samples e..pos. Each stream keeps on, stops,
+// or starts afresh; a tone may switch to another at a block boundary.
+inline void Checker::branch(const Hypothesis& h, long pos, std::vector<Hypothesis>& out) {
+  const long first = std::max({h.lastEvent + 1, pos - kLookBack, 0L});
+  const bool keepTone = startHeardOnce(h, pos);
+  std::vector<Tone> tones;
+  std::vector<Pilot> pilots;
+  for (long e = pos; e >= first; --e) {
+    State base = h.s;
+    advance(base, e - pos);
+    tones.assign({base.tone});
+    if (!keepTone) toneEvents(base.tone, tones);
+    pilots.assign({base.pilot, Pilot{true, 0}});
+    if (base.pilot.on) pilots.push_back(Pilot{});
+    for (const Tone& t : tones)
+      for (const Pilot& p : pilots) {
+        const State cand{t, p};
+        if (sameTone(t, base.tone) && samePilot(p, base.pilot)) continue;  // no event
+        if (predict(cand) != rec(e) || !explains(cand, e, pos)) continue;
+        take(h, e, base, cand, pos, out);
+      }
+  }
+}
+
+// The blocks (k / 1024) at which a pilot coming back at sample e, with tone
+// t beside it, would explain samples e..pos (pos > e).
+inline void Checker::resumeBlocks(const Tone& t, long e, long pos, std::vector<long>& blocks) {
+  blocks.clear();
+  const long limit = (e + kPilotAhead) / kPilotBlock;
+  Tone tj = t;
+  for (long j = 0; j < kIndexOffsets && e + j + 1 <= pos; ++j, tj.n += tj.on ? 1 : 0) {
+    const int a = rec(e + j), b = rec(e + j + 1);
+    if (a == 32767 || a == -32768 || b == 32767 || b == -32768) continue;  // clamped: the sum is not known
+    Tone t2 = tj;
+    if (t2.on) ++t2.n;
+    const int pa = a - toneValue(tj), pb = b - toneValue(t2);
+    if (pa < -32768 || pa > 32767 || pb < -32768 || pb > 32767) return;
+    const auto& idx = pilotIndex_[std::size_t(j)];
+    const std::uint32_t key = pairKey(pa, pb);
+    auto it = std::lower_bound(idx.begin(), idx.end(), std::make_pair(key, std::int32_t(0)));
+    for (; it != idx.end() && it->first == key; ++it)
+      if (it->second >= 1 && it->second <= limit) blocks.push_back(it->second);
+    return;
+  }
+  // Clamped all through the first samples: try every block.
+  for (long b = 1; b <= limit; ++b) blocks.push_back(b);
+}
+
+// h failed at failAt; now that sample pos = failAt + 1 is known too: the
+// pilot coming back at a later block, at a sample e..failAt.
+inline void Checker::branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out) {
+  const long first = std::max({h.lastEvent + 1, failAt - kLookBack, 0L});
+  std::vector<long> blocks;
+  for (long e = failAt; e >= first; --e) {
+    State base = h.s;
+    advance(base, e - failAt);
+    for (const Tone& t : {base.tone, Tone{}}) {
+      resumeBlocks(t, e, pos, blocks);
+      // The generator only moves on: a block before where it was last
+      // heard was played already.
+      const long from = base.pilot.on ? base.pilot.k + 1 : h.pilotHeard;
+      for (long b : blocks) {
+        const State cand{t, Pilot{true, b * kPilotBlock}};
+        if (cand.pilot.k < from) continue;
+        if (predict(cand) != rec(e) || !explains(cand, e, pos)) continue;
+        take(h, e, base, cand, pos, out);
+      }
+      if (!base.tone.on || startHeardOnce(h, failAt)) break;  // "off": the same as the base tone, or a twin
+    }
+  }
+}
+
+inline auto stateKey(const State& s) {
+  return std::make_tuple(s.tone.on, s.tone.on && s.tone.withPilot, s.tone.on ? s.tone.index : 0,
+                         s.tone.on ? s.tone.n : 0, s.pilot.on, s.pilot.on ? s.pilot.k : 0);
+}
+
+// Keeps one hypothesis per state (no waiting cut first, then the fewest
+// events), the simplest first, at most kMaxHypotheses.
+inline void Checker::settle(std::vector<Hypothesis>& set) {
+  if (set.size() < 2) return;
+  auto rank = [](const Hypothesis& h) { return std::make_pair(h.toneCutAt >= 0, h.counts.events()); };
+  std::sort(set.begin(), set.end(), [&](const Hypothesis& a, const Hypothesis& b) {
+    const auto ka = stateKey(a.s), kb = stateKey(b.s);
+    if (ka != kb) return ka < kb;
+    return rank(a) < rank(b);
+  });
+  set.erase(std::unique(set.begin(), set.end(),
+                        [](const Hypothesis& a, const Hypothesis& b) { return stateKey(a.s) == stateKey(b.s); }),
+            set.end());
+  std::stable_sort(set.begin(), set.end(), [&](const Hypothesis& a, const Hypothesis& b) { return rank(a) < rank(b); });
+  if (set.size() > kMaxHypotheses) set.resize(kMaxHypotheses);
+}
+
+inline std::string Checker::describe(const Hypothesis& h, long pos) const {
+  char buf[200];
+  const Tone& t = h.s.tone;
+  std::snprintf(buf, sizeof buf, "sample %ld (%.3f s) is %d, not explained (tone %s %d Hz n %ld, pilot %s k %ld)", pos,
+                double(pos) / kRate, int(rec(pos)), t.on ? "on" : "off", t.on ? freqs_[std::size_t(t.index)] : 0,
+                t.n, h.s.pilot.on ? "on" : "off", h.s.pilot.k);
+  return buf;
+}
+
+inline std::string describeTone(const std::vector<int>& freqs, const Tone& t) {
+  if (!t.on) return "off";
+  return std::string(t.withPilot ? "p" : "") + std::to_string(freqs[std::size_t(t.index)]) + " n" +
+         std::to_string(t.n);
+}
+
+inline void Checker::traceTo(const Hypothesis& h, std::vector<std::string>& out) const {
+  std::vector<const Logged*> chain;
+  for (const Logged* l = h.log.get(); l; l = l->before.get()) chain.push_back(l);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Logged& l = **it;
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "event at %ld (%.3f s): tone %s -> %s, pilot %s k%ld -> %s k%ld", l.at,
+                  double(l.at) / kRate, describeTone(freqs_, l.from.tone).c_str(),
+                  describeTone(freqs_, l.to.tone).c_str(), l.from.pilot.on ? "on" : "off", l.from.pilot.k,
+                  l.to.pilot.on ? "on" : "off", l.to.pilot.k);
+    out.push_back(buf);
+  }
+}
+
+inline Result Checker::run() {
+  Result r;
+  const long total = long(rec_.size());
+  std::vector<Hypothesis> live{Hypothesis{}}, next, failedNow, failedBefore;
+  Hypothesis torn;  // the latest hypothesis whose cut tone was not replaced in time
+  Counts carried;      // the counts of the path up to the last reported place
+  for (long pos = 0; pos < total; ++pos) {
+    next.clear();
+    // 1. The pilot coming back, for those that failed at the sample before.
+    for (const Hypothesis& h : failedBefore) branchResumes(h, pos - 1, pos, next);
+    // 2. Those that explain this sample move on; a cut tone not replaced
+    //    within 100 ms ends its hypothesis.
+    failedNow.clear();
+    for (Hypothesis& h : live) {
+      if (h.toneCutAt >= 0 && pos - h.toneCutAt > kToneRestartWithin) {
+        torn = h;
+      } else if (predict(h.s) == rec(pos)) {
+        advance(h.s);
+        next.push_back(std::move(h));
+      } else {
+        failedNow.push_back(std::move(h));
+      }
+    }
+    // 3. Events for those that failed here.
+    for (const Hypothesis& h : failedNow) branch(h, pos, next);
+    settle(next);
+    std::swap(live, next);
+    std::swap(failedBefore, failedNow);  // failedNow: those of the sample before
+    if (!live.empty() || (!failedBefore.empty() && pos + 1 < total)) continue;
+    // 4. Nothing explains the recording here: report, and start afresh after
+    //    100 ms of silence.
+    Hypothesis lost = torn;
+    if (!failedBefore.empty()) {
+      lost = failedBefore.front();
+      r.messages.push_back(describe(lost, pos));
+    } else if (!failedNow.empty()) {
+      lost = failedNow.front();
+      r.messages.push_back(describe(lost, pos - 1));
+    } else {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "tone block torn at sample %ld (%.3f s): no new sequence followed",
+                    lost.toneCutAt, double(lost.toneCutAt) / kRate);
+      r.messages.push_back(buf);
+    }
+    if (trace_) {
+      std::vector<std::string> t;
+      traceTo(lost, t);
+      const std::size_t keep = std::min<std::size_t>(t.size(), 8);
+      r.messages.insert(r.messages.end(), t.end() - long(keep), t.end());
+    }
+    carried = lost.counts;
+    ++carried.errors;
+    if (carried.errors > kMaxErrors) break;
+    long quiet = 0;
+    while (pos + 1 < total && quiet < kToneRestartWithin) quiet = rec(++pos) == 0 ? quiet + 1 : 0;
+    Hypothesis fresh;
+    fresh.counts = carried;
+    fresh.lastEvent = pos;
+    live.assign({fresh});
+    failedBefore.clear();
+  }
+  r.counts = live.empty() ? carried : live.front().counts;
+  if (trace_ && !live.empty()) traceTo(live.front(), r.messages);
+  return r;
+}
+
+}  // namespace zant::soak
