@@ -46,7 +46,10 @@ constexpr long kLookBack = 24;
 // queue (1.5 s at most).
 constexpr long kPilotAhead = 33075;
 constexpr long kPilotAmplitude = 20000;
-constexpr std::size_t kMaxHypotheses = 64;
+constexpr std::size_t kMaxHypotheses = 256;
+// A pilot coming back is found from two samples whose sum is not clamped;
+// a failed hypothesis waits at most this long for them.
+constexpr long kResumeWait = 16;
 constexpr long kMaxErrors = 20;
 // Tone samples computed once per tone for the first 64 blocks of a
 // sequence; longer ones use the formula.
@@ -83,6 +86,8 @@ struct Logged {
 struct Result {
   Counts counts;
   std::vector<std::string> messages;  // one per unexplained place, then the trace if asked for
+  long mostHypotheses = 0;            // the search's size: most hypotheses open at once
+  long failures = 0;                  // and how many failed and were replaced by events
 };
 
 class Checker {
@@ -128,7 +133,7 @@ class Checker {
   // For each of the first kIndexOffsets samples of a pilot block: the pairs
   // (sample j, sample j + 1) of every block start, sorted, to find the block
   // a resumed pilot came back at.
-  static constexpr int kIndexOffsets = 4;
+  static constexpr int kIndexOffsets = int(kLookBack + kResumeWait + 1);
   std::array<std::vector<std::pair<std::uint32_t, std::int32_t>>, kIndexOffsets> pilotIndex_;
 };
 
@@ -320,8 +325,8 @@ inline void Checker::resumeBlocks(const Tone& t, long e, long pos, std::vector<l
   for (long b = 1; b <= limit; ++b) blocks.push_back(b);
 }
 
-// h failed at failAt; now that sample pos = failAt + 1 is known too: the
-// pilot coming back at a later block, at a sample e..failAt.
+// h failed at failAt; now that samples up to pos are known too: the pilot
+// coming back at a later block, at a sample e..failAt.
 inline void Checker::branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out) {
   const long first = std::max({h.lastEvent + 1, failAt - kLookBack, 0L});
   std::vector<long> blocks;
@@ -398,19 +403,37 @@ inline void Checker::traceTo(const Hypothesis& h, std::vector<std::string>& out)
 inline Result Checker::run() {
   Result r;
   const long total = long(rec_.size());
-  std::vector<Hypothesis> live{Hypothesis{}}, next, failedNow, failedBefore;
-  Hypothesis torn;  // the latest hypothesis whose cut tone was not replaced in time
-  Counts carried;      // the counts of the path up to the last reported place
+  std::vector<Hypothesis> live{Hypothesis{}}, next, failedNow;
+  struct Waiting {
+    long failAt;
+    Hypothesis h;
+  };
+  std::vector<Waiting> waiting, stillWaiting;  // failed, for the pilot coming back
+  auto clamped = [&](long i) { return rec(i) == 32767 || rec(i) == -32768; };
+  Hypothesis torn;        // the latest hypothesis whose cut tone was not replaced in time
+  Hypothesis lastFailed;  // the simplest of those that failed last, at lastFailAt
+  long lastFailAt = 0;
+  Counts carried;  // the counts of the path up to the last reported place
   for (long pos = 0; pos < total; ++pos) {
     next.clear();
-    // 1. The pilot coming back, for those that failed at the sample before.
-    for (const Hypothesis& h : failedBefore) branchResumes(h, pos - 1, pos, next);
+    // 1. The pilot coming back, for those that failed before, once two
+    //    samples whose sum is not clamped are known.
+    stillWaiting.clear();
+    for (Waiting& w : waiting) {
+      if (pos + 1 == total || pos - w.failAt >= kResumeWait || (pos - 1 >= w.failAt && !clamped(pos - 1) && !clamped(pos)))
+        branchResumes(w.h, w.failAt, pos, next);
+      else
+        stillWaiting.push_back(std::move(w));
+    }
+    std::swap(waiting, stillWaiting);
     // 2. Those that explain this sample move on; a cut tone not replaced
     //    within 100 ms ends its hypothesis.
     failedNow.clear();
+    bool tornNow = false;
     for (Hypothesis& h : live) {
       if (h.toneCutAt >= 0 && pos - h.toneCutAt > kToneRestartWithin) {
         torn = h;
+        tornNow = true;
       } else if (predict(h.s) == rec(pos)) {
         advance(h.s);
         next.push_back(std::move(h));
@@ -420,20 +443,23 @@ inline Result Checker::run() {
     }
     // 3. Events for those that failed here.
     for (const Hypothesis& h : failedNow) branch(h, pos, next);
+    r.failures += long(failedNow.size());
     settle(next);
+    r.mostHypotheses = std::max(r.mostHypotheses, long(next.size()));
     std::swap(live, next);
-    std::swap(failedBefore, failedNow);  // failedNow: those of the sample before
-    if (!live.empty() || (!failedBefore.empty() && pos + 1 < total)) continue;
+    if (!failedNow.empty()) {
+      lastFailed = failedNow.front();
+      lastFailAt = pos;
+    }
+    for (Hypothesis& h : failedNow) waiting.push_back(Waiting{pos, std::move(h)});
+    if (!live.empty() || !waiting.empty()) continue;
     // 4. Nothing explains the recording here: report, and start afresh after
     //    100 ms of silence.
-    Hypothesis lost = torn;
-    if (!failedBefore.empty()) {
-      lost = failedBefore.front();
-      r.messages.push_back(describe(lost, pos));
-    } else if (!failedNow.empty()) {
-      lost = failedNow.front();
-      r.messages.push_back(describe(lost, pos - 1));
+    Hypothesis lost = lastFailed;
+    if (!tornNow || lastFailAt == pos) {
+      r.messages.push_back(describe(lost, lastFailAt));
     } else {
+      lost = torn;
       char buf[160];
       std::snprintf(buf, sizeof buf, "tone block torn at sample %ld (%.3f s): no new sequence followed",
                     lost.toneCutAt, double(lost.toneCutAt) / kRate);
@@ -454,7 +480,6 @@ inline Result Checker::run() {
     fresh.counts = carried;
     fresh.lastEvent = pos;
     live.assign({fresh});
-    failedBefore.clear();
   }
   r.counts = live.empty() ? carried : live.front().counts;
   if (trace_ && !live.empty()) traceTo(live.front(), r.messages);

@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
   zant::soak::Checker checker(rec, std::getenv("SOAKCHECK_VERBOSE") != nullptr);
   const zant::soak::Result r = checker.run();
   for (const std::string& m : r.messages) std::fprintf(stderr, "soakcheck: %s\n", m.c_str());
+  if (std::getenv("SOAKCHECK_VERBOSE"))
+    std::fprintf(stderr, "soakcheck: search: at most %ld hypotheses open at once, %ld replaced by events\n",
+                 r.mostHypotheses, r.failures);
   const zant::soak::Counts& c = r.counts;
   std::printf("soakcheck: %.1f s checked: %ld tone sequences (%ld tone switches, %ld ended, %ld cut), "
               "%ld pilot starts (%ld ended, %ld cut); %ld errors\n",
