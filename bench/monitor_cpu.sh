@@ -10,8 +10,8 @@
 # after its CPU window so growth after the first minute shows.
 #   bench/monitor_cpu.sh [--separate-input] [SECONDS=60] [SOAK=60]
 # By default the console records the monitor of the sink it plays into, as
-# in the tests, so its own tone output (a 40 ms buffer) sets how often the
-# server delivers recorded sound: every 10 ms. With --separate-input the tone
+# in the tests, so its own tone output (an 80 ms buffer) sets how often the
+# server delivers recorded sound: every 20 ms. With --separate-input the tone
 # goes into a second null sink whose monitor is the recording source, as a
 # separate sound card input would be, delivering at the console's own
 # 46 ms block size.

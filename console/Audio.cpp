@@ -9,6 +9,14 @@
 
 namespace zant {
 
+namespace {
+// An 80 ms server buffer: the sink then runs in 20 ms cycles, so a call is
+// heard within about 15 ms of its first write, and its start-up threshold
+// (about 40 ms) stays below one block. A shorter buffer would make the sink
+// and everything recording its monitor wake twice as often while idle.
+constexpr audio::OutputBuffering kToneBuffering{80000, 2000};
+}  // namespace
+
 Audio::Audio() : output_("ZANT tones", [this](std::uint64_t tag) { onBlockDone(tag); }) {}
 
 Audio::~Audio() { CloseWaveOut(); }
@@ -33,7 +41,7 @@ StreamFormat Audio::streamFormat() const {
 }
 
 int Audio::OpenWaveOut() {
-  openError_ = output_.open(streamFormat());
+  openError_ = output_.open(streamFormat(), false, kToneBuffering);
   if (openError_ != audio::kOk) return -2;
   PrepareBlocks();
   return 0;
@@ -92,7 +100,7 @@ void Audio::ResetWaveOut() {
   // The output died with a sound server that has come back since: a fresh
   // connection for this sequence. Never waits for a server that is away.
   if (blocksReady_ && !output_.isOpen() && audio::PulseContext::instance().ready()) {
-    openError_ = output_.open(streamFormat());
+    openError_ = output_.open(streamFormat(), false, kToneBuffering);
   }
 }
 
