@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,13 +41,17 @@ class Recording {
   }
   // Pilot samples k0 .. k0 + len - 1 from sample `at` on.
   Recording& pilot(long at, long k0, long len) {
-    while (long(pilot_.size()) < k0 + len) {
+    while (long(pilot_.size()) <= k0 + len) {
       std::array<std::int16_t, kPilotBlock> block{};
       pilotGen_.fill(block);
       pilot_.insert(pilot_.end(), block.begin(), block.end());
     }
     for (long i = 0; i < len; ++i) add(at + i, pilot_[std::size_t(k0 + i)]);
     return *this;
+  }
+  int pilotSample(long k) {
+    pilot(0, k, 0);
+    return pilot_[std::size_t(k)];
   }
   Recording& set(long at, int v) {
     sum_[std::size_t(at)] = v;
@@ -71,6 +77,8 @@ struct Case {
   long errors;
   long sequences;  // tone sequences found (-1: not checked)
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 constexpr long B = kToneBlock;
 constexpr long kLength = 40 * B;
@@ -104,6 +112,16 @@ const std::vector<Case> kCases = {
      [](Recording& r) { r.sequence(1000, 2227, 2295, 2, 2).tone(1000 + 2 * B, 2295, 2 * B, 228).tone(1446 + 2 * B, 2295, 0, 221).sequence(1888 + 2 * B, 2295, 2227, 4, 2); }, 0, 3},
     {"call with the pilot mixed in cut, pilot ends, a new call, all within 10 ms",
      [](Recording& r) { r.pilot(0, 0, 3 * kPilotBlock).tone(500, 1139, 0, 2572 - 500 - 128).sequence(3072 + 93, 700, 1000, 4, 2, true); }, 0, 2},
+    {"pilot back at a later block with its first sample clamped, a new call at the next sample",
+     [](Recording& r) {
+       // The first sample where a 1649 Hz call and block 8 of the pilot add
+       // up beyond the range, so only the samples after it show the pilot.
+       const int p0 = r.pilotSample(8 * kPilotBlock);
+       long n = 1200;
+       while (std::abs(zant::toneSample(1649, std::int32_t(n), zant::soak::kRate) + p0) <= 32767) ++n;
+       r.pilot(200, 0, 700).tone(1000, 1649, 0, n + 1).pilot(1000 + n, 8 * kPilotBlock, 4000).sequence(1001 + n, 1241, 1649, 3, 2);
+     },
+     0, 2},
     // Faults.
     {"call cut without a new one", [](Recording& r) { r.tone(1000, 2227, 0, 1500); }, 1, -1},
     {"gap inside a call",

@@ -119,6 +119,7 @@ class Checker {
   void branch(const Hypothesis& h, long pos, std::vector<Hypothesis>& out);
   void branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out);
   void resumeBlocks(const Tone& t, long e, long pos, std::vector<long>& blocks);
+  void catchUp(std::vector<Hypothesis>& set, long from, long to);
   void take(const Hypothesis& h, long e, const State& base, const State& cand, long pos, std::vector<Hypothesis>& out);
   void settle(std::vector<Hypothesis>& set);
   std::string describe(const Hypothesis& h, long pos) const;
@@ -302,34 +303,77 @@ inline void Checker::branch(const Hypothesis& h, long pos, std::vector<Hypothesi
 }
 
 // The blocks (k / 1024) at which a pilot coming back at sample e, with tone
-// t beside it, would explain samples e..pos (pos > e).
+// t beside it, may explain samples e..pos (pos > e), found from the first
+// two samples whose sum is not clamped: with t on at both, or with t at the
+// first and a new sequence (whose first sample is 0) at the second. When
+// the sum at e is clamped, also from the first sample that is not, taken as
+// the first of a new sequence.
 inline void Checker::resumeBlocks(const Tone& t, long e, long pos, std::vector<long>& blocks) {
   blocks.clear();
   const long limit = (e + kPilotAhead) / kPilotBlock;
-  Tone tj = t;
-  for (long j = 0; j < kIndexOffsets && e + j + 1 <= pos; ++j, tj.n += tj.on ? 1 : 0) {
-    const int a = rec(e + j), b = rec(e + j + 1);
-    if (a == 32767 || a == -32768 || b == 32767 || b == -32768) continue;  // clamped: the sum is not known
-    Tone t2 = tj;
-    if (t2.on) ++t2.n;
-    const int pa = a - toneValue(tj), pb = b - toneValue(t2);
-    if (pa < -32768 || pa > 32767 || pb < -32768 || pb > 32767) return;
+  auto clamped = [&](long i) { return rec(i) == 32767 || rec(i) == -32768; };
+  auto toneAt = [&](long i) {
+    Tone ti = t;
+    if (ti.on) ti.n += i - e;
+    return toneValue(ti);
+  };
+  // Blocks whose samples j and j + 1 are a and b (b < 0: any second sample).
+  auto lookUp = [&](long j, int a, int b) {
+    if (a < -32768 || a > 32767 || b > 32767 || b < -32769) return;
     const auto& idx = pilotIndex_[std::size_t(j)];
-    const std::uint32_t key = pairKey(pa, pb);
-    auto it = std::lower_bound(idx.begin(), idx.end(), std::make_pair(key, std::int32_t(0)));
-    for (; it != idx.end() && it->first == key; ++it)
+    const std::uint32_t lo = b >= -32768 ? pairKey(a, b) : pairKey(a, 0) & 0xFFFF0000u;
+    const std::uint32_t hi = b >= -32768 ? lo : lo | 0xFFFFu;
+    for (auto it = std::lower_bound(idx.begin(), idx.end(), std::make_pair(lo, std::int32_t(0)));
+         it != idx.end() && it->first <= hi; ++it)
       if (it->second >= 1 && it->second <= limit) blocks.push_back(it->second);
+  };
+  long j = 0;
+  while (e + j + 1 <= pos && j + 1 < kIndexOffsets && (clamped(e + j) || clamped(e + j + 1))) ++j;
+  if (e + j + 1 > pos || j + 1 >= kIndexOffsets) {
+    // Clamped all through: try every block.
+    for (long b = 1; b <= limit; ++b) blocks.push_back(b);
     return;
   }
-  // Clamped all through the first samples: try every block.
-  for (long b = 1; b <= limit; ++b) blocks.push_back(b);
+  const int a = rec(e + j), b = rec(e + j + 1);
+  lookUp(j, a - toneAt(e + j), b - toneAt(e + j + 1));
+  if (t.on) lookUp(j, a - toneAt(e + j), b);
+  if (clamped(e)) {
+    long q = 1;
+    while (e + q <= pos && q < kIndexOffsets - 1 && clamped(e + q)) ++q;
+    if (e + q <= pos && q < kIndexOffsets - 1) lookUp(q, rec(e + q), -32769);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+}
+
+// Moves the hypotheses on over samples from..to, with every event but the
+// pilot coming back, keeping those that explain them all.
+inline void Checker::catchUp(std::vector<Hypothesis>& set, long from, long to) {
+  std::vector<Hypothesis> next, failed;
+  for (long q = from; q <= to && !set.empty(); ++q) {
+    next.clear();
+    failed.clear();
+    for (Hypothesis& h : set) {
+      if (predict(h.s) != rec(q)) {
+        failed.push_back(std::move(h));
+        continue;
+      }
+      advance(h.s);
+      next.push_back(std::move(h));
+    }
+    for (const Hypothesis& h : failed) branch(h, q, next);
+    settle(next);
+    std::swap(set, next);
+  }
 }
 
 // h failed at failAt; now that samples up to pos are known too: the pilot
-// coming back at a later block, at a sample e..failAt.
+// coming back at a later block, at a sample e..failAt, and whatever else
+// happened up to pos.
 inline void Checker::branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out) {
   const long first = std::max({h.lastEvent + 1, failAt - kLookBack, 0L});
   std::vector<long> blocks;
+  std::vector<Hypothesis> resumed;
   for (long e = failAt; e >= first; --e) {
     State base = h.s;
     advance(base, e - failAt);
@@ -340,9 +384,11 @@ inline void Checker::branchResumes(const Hypothesis& h, long failAt, long pos, s
       const long from = base.pilot.on ? base.pilot.k + 1 : h.pilotHeard;
       for (long b : blocks) {
         const State cand{t, Pilot{true, b * kPilotBlock}};
-        if (cand.pilot.k < from) continue;
-        if (predict(cand) != rec(e) || !explains(cand, e, pos)) continue;
-        take(h, e, base, cand, pos, out);
+        if (cand.pilot.k < from || predict(cand) != rec(e)) continue;
+        resumed.clear();
+        take(h, e, base, cand, e, resumed);
+        catchUp(resumed, e + 1, pos);
+        for (Hypothesis& r : resumed) out.push_back(std::move(r));
       }
       if (!base.tone.on || startHeardOnce(h, failAt)) break;  // "off": the same as the base tone, or a twin
     }
