@@ -112,6 +112,7 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   }
   written_ = 0;
   pending_.clear();
+  silence_.assign(kTailPadFrames * pa_frame_size(&spec_), 0);
   lastError_.store(kOk, std::memory_order_relaxed);
   return kOk;
 }
@@ -126,6 +127,15 @@ int OutputConnection::write(const void* data, std::size_t bytes, std::uint64_t t
   written_ += bytes;
   pending_.push({written_, tag});
   if (!pollArmed_) armPoll(buffering_.noticeUsec);
+  return kOk;
+}
+
+int OutputConnection::padEnd() {
+  LoopLock lock;
+  if (!streamReady()) return kNotOpen;
+  if (pa_stream_write(stream_, silence_.data(), silence_.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+    return pa_context_errno(pa_stream_get_context(stream_));
+  written_ += silence_.size();
   return kOk;
 }
 
@@ -213,8 +223,7 @@ void OutputConnection::padHeldTail() {
   const std::size_t pad = kTailPadFrames * pa_frame_size(&spec_);
   if (held <= 0 || std::uint64_t(held) >= pad) return;
   const std::size_t bytes = pad - std::size_t(held);
-  const std::vector<char> silence(bytes, 0);
-  if (pa_stream_write(stream_, silence.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+  if (pa_stream_write(stream_, silence_.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
   written_ += bytes;
   writtenAtUnderflow_ = written_;
   if (!pollArmed_) armPoll(buffering_.noticeUsec);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zant::audio {
 
@@ -37,6 +38,10 @@ class OutputConnection {
   // started held (paused) when asked. Undoes its partial work on failure.
   int open(const StreamFormat& format, bool startPaused = false, OutputBuffering buffering = {});
   int write(const void* data, std::size_t bytes, std::uint64_t tag);
+  // No block follows for now: silence behind the last one, so a server that
+  // plays only whole graph cycles plays the end at once instead of holding
+  // the last part of a cycle back until more sound comes.
+  int padEnd();
   int pause();
   int restart();
   // Stops playback at once and hands every outstanding block back.
@@ -76,6 +81,7 @@ class OutputConnection {
   pa_time_event* poll_ = nullptr;
   bool pollArmed_ = false;  // poll_ is due to fire (a fired timer stays idle)
   bool timingKnown_ = false;
+  std::vector<char> silence_;  // one pad of zeros, made at open
   std::uint64_t written_ = 0;  // bytes written since open
   std::uint64_t writtenAtUnderflow_ = 0;  // written_ when the server last ran dry
   // Written by write (caller thread), read by the sound thread; both under

@@ -95,6 +95,8 @@ int Audio::WriteBlock(int block) {
   return rc;
 }
 
+void Audio::EndSequence() { output_.padEnd(); }
+
 void Audio::ResetWaveOut() {
   output_.reset();
   // The output died with a sound server that has come back since: a fresh

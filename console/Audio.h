@@ -52,6 +52,8 @@ class Audio {
   void FillPilotToneBlock(int block);
   // Queues a filled block on the output; returns at once.
   int WriteBlock(int block);
+  // After a sequence's last block: its end sounds at once on every server.
+  void EndSequence();
   // Cuts whatever is playing or queued and hands every block back at once.
   void ResetWaveOut();
 

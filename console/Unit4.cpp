@@ -142,7 +142,9 @@ bool TForm1::PlaySequence(std::int32_t f1, std::int32_t f2, int blocks, int swit
     QueueToneBlock(b, pilot);
     count += Audio::kBlockSamples;
   }
-  return sequenceGeneration_ == me;
+  if (sequenceGeneration_ != me) return false;
+  if (audio.blocksReady()) audio.EndSequence();
+  return true;
 }
 
 void TForm1::SendChannel(int n) {

@@ -63,6 +63,8 @@ void TALAudioOut::streamEnd() {
   // nothing to start.
   if (!open_) return;
   ended_ = true;
+  // The last block sounds whole, also on servers that play whole cycles.
+  connection_.padEnd();
   // A stream shorter than the prefill is still heard in full.
   if (!started_ && paused_) {
     if (const int rc = connection_.restart(); rc != audio::kOk) throw DeviceError(kCantRestart, unsigned(rc));

@@ -51,6 +51,7 @@ TEST_F(InputConnectionTest, QueuedBlocksFillInOrderWithThePlayedSound) {
   for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = std::int16_t(1 + i);
   std::this_thread::sleep_for(100ms);
   ASSERT_EQ(out.write(ramp.data(), ramp.size() * 2, 0), kOk);
+  ASSERT_EQ(out.padEnd(), kOk);
   std::this_thread::sleep_for(900ms);
   const auto got = returned.get();
   ASSERT_EQ(got.size(), blocks.size()) << "every queued block fills within about 560 ms";

@@ -67,6 +67,9 @@ TEST_F(OutputConnectionTest, BlocksPlayBackToBackBitExactWithOneNoticeEachInOrde
   std::vector<std::vector<std::int16_t>> blocks;
   for (int b = 0; b < 6; ++b) blocks.push_back(pattern(b));
   for (int b = 0; b < 6; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  // Silence behind the end: no notice of its own, and the end sounds at
+  // once also where the server plays only whole cycles.
+  ASSERT_EQ(out.padEnd(), kOk);
   std::this_thread::sleep_for(800ms);
   expectPlayedInOrder(tap.samples(), 6);
   EXPECT_EQ(done.get(), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5}));
@@ -94,6 +97,7 @@ TEST_F(OutputConnectionTest, BurstOfEightyBlocksIsAcceptedWhole) {
   std::vector<std::vector<std::int16_t>> blocks;
   for (int b = 0; b < 80; ++b) blocks.push_back(pattern(b));
   for (int b = 0; b < 80; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  ASSERT_EQ(out.padEnd(), kOk);
   std::this_thread::sleep_for(4500ms);
   expectPlayedInOrder(tap.samples(), 80);
   EXPECT_EQ(done.get().size(), 80u);
@@ -129,6 +133,7 @@ TEST_F(OutputConnectionTest, PausedConnectionHoldsUntilRestart) {
   std::vector<std::vector<std::int16_t>> blocks;
   for (int b = 0; b < 3; ++b) blocks.push_back(pattern(b));
   for (int b = 0; b < 3; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  ASSERT_EQ(out.padEnd(), kOk);
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(test::firstNonZero(tap.samples()), -1) << "a paused connection played";
   EXPECT_TRUE(done.get().empty());
@@ -163,6 +168,7 @@ TEST_F(OutputConnectionTest, WriteToClosedConnectionFailsWithoutNotice) {
   out.close();
   EXPECT_EQ(out.write(a.data(), a.size() * 2, 0), kNotOpen);
   EXPECT_EQ(out.reset(), kNotOpen);
+  EXPECT_EQ(out.padEnd(), kNotOpen);
   EXPECT_TRUE(done.get().empty());
 }
 
