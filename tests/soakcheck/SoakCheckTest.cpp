@@ -122,6 +122,8 @@ const std::vector<Case> kCases = {
        r.pilot(200, 0, 700).tone(1000, 1649, 0, n + 1).pilot(1000 + n, 8 * kPilotBlock, 4000).sequence(1001 + n, 1241, 1649, 3, 2);
      },
      0, 2},
+    {"pilot back at a later block at the very sample a new call starts",
+     [](Recording& r) { r.pilot(200, 0, 700).pilot(6000, 5 * kPilotBlock, 5000).sequence(6000, 2295, 2227, 4, 2); }, 0, 1},
     // Faults.
     {"call cut without a new one", [](Recording& r) { r.tone(1000, 2227, 0, 1500); }, 1, -1},
     {"gap inside a call",

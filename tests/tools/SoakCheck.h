@@ -120,6 +120,7 @@ class Checker {
   void branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out);
   void resumeBlocks(const Tone& t, long e, long pos, std::vector<long>& blocks);
   void catchUp(std::vector<Hypothesis>& set, long from, long to);
+  void blocksWith(long j, int a, int b, long limit, std::vector<long>& blocks) const;
   void take(const Hypothesis& h, long e, const State& base, const State& cand, long pos, std::vector<Hypothesis>& out);
   void settle(std::vector<Hypothesis>& set);
   std::string describe(const Hypothesis& h, long pos) const;
@@ -317,16 +318,7 @@ inline void Checker::resumeBlocks(const Tone& t, long e, long pos, std::vector<l
     if (ti.on) ti.n += i - e;
     return toneValue(ti);
   };
-  // Blocks whose samples j and j + 1 are a and b (b < 0: any second sample).
-  auto lookUp = [&](long j, int a, int b) {
-    if (a < -32768 || a > 32767 || b > 32767 || b < -32769) return;
-    const auto& idx = pilotIndex_[std::size_t(j)];
-    const std::uint32_t lo = b >= -32768 ? pairKey(a, b) : pairKey(a, 0) & 0xFFFF0000u;
-    const std::uint32_t hi = b >= -32768 ? lo : lo | 0xFFFFu;
-    for (auto it = std::lower_bound(idx.begin(), idx.end(), std::make_pair(lo, std::int32_t(0)));
-         it != idx.end() && it->first <= hi; ++it)
-      if (it->second >= 1 && it->second <= limit) blocks.push_back(it->second);
-  };
+  auto lookUp = [&](long j, int a, int b) { blocksWith(j, a, b, limit, blocks); };
   long j = 0;
   while (e + j + 1 <= pos && j + 1 < kIndexOffsets && (clamped(e + j) || clamped(e + j + 1))) ++j;
   if (e + j + 1 > pos || j + 1 >= kIndexOffsets) {
@@ -344,6 +336,18 @@ inline void Checker::resumeBlocks(const Tone& t, long e, long pos, std::vector<l
   }
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+}
+
+// Adds the blocks 1..limit whose samples j and j + 1 are a and b (b below
+// -32768: any second sample).
+inline void Checker::blocksWith(long j, int a, int b, long limit, std::vector<long>& blocks) const {
+  if (a < -32768 || a > 32767 || b > 32767 || b < -32769) return;
+  const auto& idx = pilotIndex_[std::size_t(j)];
+  const std::uint32_t lo = b >= -32768 ? pairKey(a, b) : pairKey(a, 0) & 0xFFFF0000u;
+  const std::uint32_t hi = b >= -32768 ? lo : lo | 0xFFFFu;
+  for (auto it = std::lower_bound(idx.begin(), idx.end(), std::make_pair(lo, std::int32_t(0)));
+       it != idx.end() && it->first <= hi; ++it)
+    if (it->second >= 1 && it->second <= limit) blocks.push_back(it->second);
 }
 
 // Moves the hypotheses on over samples from..to, with every event but the
@@ -377,6 +381,7 @@ inline void Checker::branchResumes(const Hypothesis& h, long failAt, long pos, s
   for (long e = failAt; e >= first; --e) {
     State base = h.s;
     advance(base, e - failAt);
+    // 1. Beside the tone going on or stopping.
     for (const Tone& t : {base.tone, Tone{}}) {
       resumeBlocks(t, e, pos, blocks);
       // The generator only moves on: a block before where it was last
@@ -391,6 +396,25 @@ inline void Checker::branchResumes(const Hypothesis& h, long failAt, long pos, s
         for (Hypothesis& r : resumed) out.push_back(std::move(r));
       }
       if (!base.tone.on || startHeardOnce(h, failAt)) break;  // "off": the same as the base tone, or a twin
+    }
+    // 2. Or a new sequence starts with it (both begin at the same sample
+    //    when one action starts them): its first sample, 0, leaves the
+    //    pilot's own.
+    if (startHeardOnce(h, failAt) || rec(e) == 32767 || rec(e) == -32768) continue;
+    blocks.clear();
+    blocksWith(0, rec(e), -32769, (e + kPilotAhead) / kPilotBlock, blocks);
+    const long from = base.pilot.on ? base.pilot.k + 1 : h.pilotHeard;
+    for (long b : blocks) {
+      if (b * kPilotBlock < from) continue;
+      for (int i = 0; i < int(freqs_.size()); ++i)
+        for (bool wp : {false, true}) {
+          const State cand{Tone{true, wp, i, 0}, Pilot{true, b * kPilotBlock}};
+          if (!explains(cand, e, std::min(pos, e + 2))) continue;
+          resumed.clear();
+          take(h, e, base, cand, e, resumed);
+          catchUp(resumed, e + 1, pos);
+          for (Hypothesis& r : resumed) out.push_back(std::move(r));
+        }
     }
   }
 }
