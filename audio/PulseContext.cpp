@@ -3,6 +3,7 @@
 #include "audio/Result.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace zant::audio {
 
@@ -113,6 +114,7 @@ void PulseContext::removeReconnectListener(int id) {
 }
 
 void PulseContext::dropContext() {
+  pipeWire_ = -1;
   if (!context_) return;
   pa_context_set_state_callback(context_, nullptr, nullptr);
   pa_context_disconnect(context_);
@@ -155,6 +157,24 @@ int PulseContext::connect() {
     return err ? err : PA_ERR_CONNECTIONREFUSED;
   }
   return kOk;
+}
+
+void PulseContext::onServerInfo(pa_context*, const pa_server_info* info, void* self) {
+  auto* me = static_cast<PulseContext*>(self);
+  me->pipeWire_ = info && info->server_name && std::strstr(info->server_name, "PipeWire") ? 1 : 0;
+  me->signal();
+}
+
+bool PulseContext::runsOnPipeWire() {
+  if (connect() != kOk) return false;
+  LoopLock lock;
+  if (pipeWire_ < 0 && ready()) {
+    if (pa_operation* op = pa_context_get_server_info(context_, &PulseContext::onServerInfo, this)) {
+      if (!waitUntil([this] { return pipeWire_ >= 0 || !ready(); }, kConnectTimeoutMs)) pa_operation_cancel(op);
+      pa_operation_unref(op);
+    }
+  }
+  return pipeWire_ == 1;
 }
 
 void PulseContext::onWaitTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {

@@ -25,6 +25,12 @@ class PulseContext {
   // Whether the context is connected now; never waits.
   bool ready() const;
 
+  // Whether the server is PipeWire's pulse server, whose streams all run on
+  // one graph cycle: a stream that joins with a shorter buffer than the
+  // others re-times them. Asked once per connection; false without a server.
+  // Call without the lock held.
+  bool runsOnPipeWire();
+
   // A server lost while connected is looked for again every second; once it
   // answers, every listener is called on the sound thread with the lock
   // held (it must only post work elsewhere). Returns an id for removal.
@@ -50,6 +56,7 @@ class PulseContext {
   ~PulseContext();
   static void onContextState(pa_context* c, void* self);
   static void onWaitTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+  static void onServerInfo(pa_context*, const pa_server_info* info, void* self);
   static void onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   void contextStateChanged();
   void startContext();
@@ -63,6 +70,7 @@ class PulseContext {
   bool wasReady_ = false;    // the context reached READY since it was made
   bool reconnecting_ = false;  // the server was lost: look for it again
   pa_time_event* retry_ = nullptr;
+  int pipeWire_ = -1;  // of the current context: -1 not asked yet, 0 or 1
   int nextListener_ = 1;
   std::map<int, std::function<void()>> listeners_;
 };

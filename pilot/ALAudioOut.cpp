@@ -1,6 +1,7 @@
 #include "pilot/ALAudioOut.h"
 
 #include "audio/DeviceError.h"
+#include "audio/PulseContext.h"
 #include "audio/Result.h"
 #include "pilot/PilotFormat.h"
 
@@ -81,10 +82,13 @@ void TALAudioOut::openConnection() {
   }
   notifier_.start();
   // 3.-4. Opened held, with the stored format.
-  // The prefill keeps about 300 ms queued anyway: a server buffer of that
-  //    size and a look at the clock every 100 ms cost far fewer wake-ups
-  //    than the short buffer the tones need, and the pool covers the wait.
-  const audio::OutputBuffering buffering{(PrefillInterval + 50) * 1000u, 100000u};
+  //    The prefill keeps about 300 ms queued anyway: a server buffer of
+  //    that size and a look at the clock every 100 ms cost far fewer
+  //    wake-ups than the short buffer the tones need. Not on PipeWire: its
+  //    graph re-times a long-buffered pilot when a tone stream joins, which
+  //    cuts the pilot, so there it keeps the tones' short buffer.
+  const bool longBuffer = !audio::PulseContext::instance().runsOnPipeWire();
+  const audio::OutputBuffering buffering{longBuffer ? (PrefillInterval + 50) * 1000u : 40000u, 100000u};
   const int rc = connection_.open(format_->streamFormat(), /*startPaused=*/true, buffering);
   // 5. A failed open leaves no connection: blocks that arrive are dropped
   //    at once, and the next switch-on tries to open again.

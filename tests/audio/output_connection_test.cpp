@@ -179,9 +179,17 @@ TEST_F(OutputConnectionTest, NoServerGivesConnectionRefusedAndALaterServerIsFoun
   setenv("PULSE_SERVER", "unix:/nonexistent/zant-no-server", 1);
   EXPECT_EQ(out.open(format), PA_ERR_CONNECTIONREFUSED);
   EXPECT_FALSE(out.isOpen());
+  EXPECT_FALSE(PulseContext::instance().runsOnPipeWire()) << "no server is no PipeWire";
   if (saved) setenv("PULSE_SERVER", keep.c_str(), 1);
   else unsetenv("PULSE_SERVER");
   EXPECT_EQ(out.open(format), kOk);
+}
+
+// The server kind decides the pilot's buffer; the test run names its server.
+TEST_F(OutputConnectionTest, ServerKindIsRecognised) {
+  const char* server = std::getenv("ZANT_SERVER");
+  if (!server) GTEST_SKIP() << "ZANT_SERVER not set (scripts/test sets it)";
+  EXPECT_EQ(PulseContext::instance().runsOnPipeWire(), std::string(server) == "pipewire");
 }
 
 }  // namespace
