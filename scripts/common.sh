@@ -111,7 +111,9 @@ zant_pipewire_start() {
   ZANT_PIPEWIRE_PIDS="$! $ZANT_PIPEWIRE_PIDS"
   local i
   for i in $(seq 100); do [ -S "$d/run/pipewire-0" ] && [ -S "$d/run/bus" ] && break; sleep 0.05; done
+  ZANT_PIPEWIRE_ENV=("${env[@]}")
   "${env[@]}" pipewire-pulse >"$d/pipewire-pulse.log" 2>&1 &
+  ZANT_PIPEWIRE_PULSE_PID=$!
   ZANT_PIPEWIRE_PIDS="$! $ZANT_PIPEWIRE_PIDS"
   "${env[@]}" wireplumber >"$d/wireplumber.log" 2>&1 &
   ZANT_PIPEWIRE_PIDS="$! $ZANT_PIPEWIRE_PIDS"
@@ -126,6 +128,25 @@ zant_pipewire_start() {
     sleep 0.05
   done
   zant_log "private PipeWire server did not start; see $d/*.log"
+  return 1
+}
+
+# The pulse server of a private PipeWire dies as a desktop's would on a
+# restart; zant_pipewire_pulse_again starts it again on the same socket.
+zant_pipewire_pulse_kill() {
+  kill -9 "$ZANT_PIPEWIRE_PULSE_PID" 2>/dev/null || true
+  wait "$ZANT_PIPEWIRE_PULSE_PID" 2>/dev/null || true
+}
+
+zant_pipewire_pulse_again() {
+  "${ZANT_PIPEWIRE_ENV[@]}" pipewire-pulse >>"$ZANT_PIPEWIRE_DIR/pipewire-pulse.log" 2>&1 &
+  ZANT_PIPEWIRE_PULSE_PID=$!
+  ZANT_PIPEWIRE_PIDS="$! $ZANT_PIPEWIRE_PIDS"
+  local i
+  for i in $(seq 200); do
+    pactl info 2>/dev/null | grep -q '^Default Source: zant_sink.monitor$' && return 0
+    sleep 0.05
+  done
   return 1
 }
 

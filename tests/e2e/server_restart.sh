@@ -4,10 +4,20 @@
 # next call sounds, sample for sample; a polite close still exits with 0.
 source "$(dirname "$0")/lib.bash"
 source "$(dirname "$0")/../../scripts/common.sh"
-zant_pulse_stop_quiet() { kill -9 "$ZANT_PULSE_PID" 2>/dev/null || true; wait "$ZANT_PULSE_PID" 2>/dev/null || true; }
-dir=$E2E_TMP/pulse
-trap 'zant_pulse_stop_quiet; e2e_cleanup' EXIT
-zant_pulse_start "$dir" || fail "private server did not start"
+# The server the test run uses (ZANT_SERVER), a private one of the same kind.
+if [ "${ZANT_SERVER:-pulseaudio}" = pipewire ]; then
+  server_start() { zant_pipewire_start; }
+  server_kill() { zant_pipewire_pulse_kill; }
+  server_again() { zant_pipewire_pulse_again; }
+  trap 'zant_pipewire_stop; e2e_cleanup' EXIT
+else
+  dir=$E2E_TMP/pulse
+  server_start() { zant_pulse_start "$dir"; }
+  server_kill() { kill -9 "$ZANT_PULSE_PID" 2>/dev/null || true; wait "$ZANT_PULSE_PID" 2>/dev/null || true; }
+  server_again() { zant_pulse_start "$dir"; }
+  trap 'server_kill; e2e_cleanup' EXIT
+fi
+server_start || fail "private server did not start"
 recording_streams() { pactl list short source-outputs 2>/dev/null | wc -l; }
 
 e2e_start_zant
@@ -17,7 +27,7 @@ sleep 0.5
 e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12
 e2e_click $((80 + 24)) $((496 + 16))    # ПРД
 sleep 0.4
-zant_pulse_stop_quiet
+server_kill
 sleep 1
 kill -0 "$ZANT_PID" 2>/dev/null || fail "the console died with the server"
 [ "$(grep -c 'sound server lost' "$E2E_TMP/zant.err")" = 1 ] || fail "no single loss line: $(cat "$E2E_TMP/zant.err")"
@@ -29,7 +39,7 @@ e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12
 sleep 0.5
 kill -0 "$ZANT_PID" 2>/dev/null || fail "the console died on clicks without a server"
 # 3. A server again, on the same socket: recording resumes by itself.
-zant_pulse_start "$dir" || fail "private server did not start again"
+server_again || fail "private server did not start again"
 for i in $(seq 100); do [ "$(recording_streams)" -ge 1 ] && break; sleep 0.05; done
 [ "$(recording_streams)" -ge 1 ] || fail "recording did not resume: $(cat "$E2E_TMP/zant.err")"
 grep -q 'sound server is back' "$E2E_TMP/zant.err" || fail "no line about the server coming back"
