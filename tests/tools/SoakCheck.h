@@ -15,8 +15,10 @@
 // The search runs forward over a small set of open hypotheses (tone state ×
 // pilot state). Each one that predicts the next sample moves on; one that
 // does not is replaced by every event, placed at most kLookBack samples
-// back, that explains the samples since. Only when no hypothesis is left is
-// a place reported.
+// back, that explains the samples since. The block a pilot comes back at is
+// looked up by its samples once they are known (not clamped) and followed
+// up to the present sample. Equal states are merged, the one with fewer
+// events kept. Only when no hypothesis is left is a place reported.
 #include "console/Audio.h"
 #include "console/TonePlan.h"
 #include "console/ToneSynth.h"
