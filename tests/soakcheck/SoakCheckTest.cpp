@@ -96,6 +96,12 @@ const std::vector<Case> kCases = {
      [](Recording& r) { r.tone(1000, 2227, 0, 1500).tone(2500, 2295, 0, 150).sequence(2650, 1000, 1000, 2, 99); }, 0, 3},
     {"cut right after the switch",
      [](Recording& r) { r.sequence(1000, 2227, 2295, 2, 2).tone(1000 + 2 * B, 2295, 2 * B, 5).sequence(1005 + 2 * B, 2227, 2295, 4, 2); }, 0, 2},
+    {"transmit tones cut where 2295 Hz has run whole periods, receive tones at once",
+     // 2295 Hz repeats every 490 samples: the receive call's first tone
+     // sounds like the transmit call going on until it switches at its
+     // own block 2.
+     [](Recording& r) { r.tone(1000, 2227, 0, 2 * B).tone(1000 + 2 * B, 2295, 2 * B, 2450 - 2 * B).sequence(1000 + 2450, 2295, 2227, 4, 2); },
+     0, 2},
     {"pilot on, then off at a block end", [](Recording& r) { r.pilot(500, 0, 6 * kPilotBlock); }, 0, 0},
     {"pilot cut without a new start", [](Recording& r) { r.pilot(500, 0, 3000); }, 0, 0},
     {"pilot cut and back at a later block of its generator",

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <span>
 #include <string>
 #include <tuple>
@@ -53,6 +54,9 @@ constexpr std::size_t kMaxHypotheses = 256;
 // a failed hypothesis waits at most this long for them.
 constexpr long kResumeWait = 16;
 constexpr long kMaxErrors = 20;
+// Hypotheses that failed this recently are looked at again for a tone that
+// restarted earlier, before a place is reported.
+constexpr long kRecentFailures = 64;
 // Tone samples computed once per tone for the first 64 blocks of a
 // sequence; longer ones use the formula.
 constexpr long kToneTableLength = 64 * kToneBlock;
@@ -120,6 +124,7 @@ class Checker {
   void toneEvents(const Tone& t, std::vector<Tone>& out) const;
   void branch(const Hypothesis& h, long pos, std::vector<Hypothesis>& out);
   void branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out);
+  void branchRestarts(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out);
   void resumeBlocks(const Tone& t, long e, long pos, std::vector<long>& blocks);
   void catchUp(std::vector<Hypothesis>& set, long from, long to);
   void blocksWith(long j, int a, int b, long limit, std::vector<long>& blocks) const;
@@ -421,6 +426,35 @@ inline void Checker::branchResumes(const Hypothesis& h, long failAt, long pos, s
   }
 }
 
+// h failed at failAt, and nothing explains the recording up to pos: the
+// tone it hears may be a new sequence of the same tone that began at an
+// earlier sample s0, not the old one going on. A periodic tone sounds the
+// same either way (2295 Hz repeats every 490 samples) until the new
+// sequence switches or ends at its own block boundary. Every such s0 after
+// h's last event whose samples match is tried, followed by what happened
+// at failAt and up to pos.
+inline void Checker::branchRestarts(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out) {
+  const Tone& t = h.s.tone;
+  if (!t.on) return;
+  const long toneRepeats = kRate / std::gcd(long(freqs_[std::size_t(t.index)]), long(kRate));
+  const long period = t.withPilot ? std::lcm(toneRepeats, kRate / std::gcd(3300L, long(kRate))) : toneRepeats;
+  std::vector<Hypothesis> restarted, after;
+  for (long n = t.n - period; n > 0; n -= period) {
+    const long s0 = failAt - n;
+    if (s0 <= h.lastEvent) continue;
+    State base = h.s;
+    advance(base, -n);
+    const State cand{Tone{true, t.withPilot, t.index, 0}, base.pilot};
+    if (!explains(cand, s0, failAt - 1)) continue;
+    restarted.clear();
+    take(h, s0, base, cand, failAt - 1, restarted);
+    after.clear();
+    for (const Hypothesis& r : restarted) branch(r, failAt, after);
+    catchUp(after, failAt + 1, pos);
+    for (Hypothesis& a : after) out.push_back(std::move(a));
+  }
+}
+
 inline auto stateKey(const State& s) {
   return std::make_tuple(s.tone.on, s.tone.on && s.tone.withPilot, s.tone.on ? s.tone.index : 0,
                          s.tone.on ? s.tone.n : 0, s.pilot.on, s.pilot.on ? s.pilot.k : 0);
@@ -485,6 +519,7 @@ inline Result Checker::run() {
   Hypothesis torn;        // the latest hypothesis whose cut tone was not replaced in time
   Hypothesis lastFailed;  // the simplest of those that failed last, at lastFailAt
   long lastFailAt = 0;
+  std::vector<Waiting> recentFailed;  // failed in the last kRecentFailures samples
   Counts carried;  // the counts of the path up to the last reported place
   for (long pos = 0; pos < total; ++pos) {
     next.clear();
@@ -523,9 +558,16 @@ inline Result Checker::run() {
       lastFailed = failedNow.front();
       lastFailAt = pos;
     }
+    std::erase_if(recentFailed, [&](const Waiting& w) { return pos - w.failAt > kRecentFailures; });
+    for (const Hypothesis& h : failedNow) recentFailed.push_back(Waiting{pos, h});
     for (Hypothesis& h : failedNow) waiting.push_back(Waiting{pos, std::move(h)});
     if (!live.empty() || !waiting.empty()) continue;
-    // 4. Nothing explains the recording here: report, and start afresh after
+    // 4. Last, a new sequence of the same tone that began earlier.
+    for (const Waiting& w : recentFailed) branchRestarts(w.h, w.failAt, pos, live);
+    recentFailed.clear();
+    settle(live);
+    if (!live.empty()) continue;
+    // 5. Nothing explains the recording here: report, and start afresh after
     //    100 ms of silence.
     Hypothesis lost = lastFailed;
     if (!tornNow || lastFailAt == pos) {
