@@ -17,8 +17,12 @@
 
 namespace {
 
+// Made on first use, released in main while the application still exists.
+std::unique_ptr<zant::TForm1> gForm;
+std::unique_ptr<QWidget> gPlain;
+
 zant::TForm1& consoleWindow() {
-  static std::unique_ptr<zant::TForm1> form = [] {
+  if (!gForm) gForm = [] {
     auto f = std::make_unique<zant::TForm1>();
     try {
       f->Loaded();
@@ -30,11 +34,11 @@ zant::TForm1& consoleWindow() {
     QApplication::processEvents();
     return f;
   }();
-  return *form;
+  return *gForm;
 }
 
 QWidget& plainWindow() {
-  static std::unique_ptr<QWidget> w = [] {
+  if (!gPlain) gPlain = [] {
     auto p = std::make_unique<QWidget>();
     p->setFixedSize(621, 537);
     p->setAutoFillBackground(true);
@@ -45,7 +49,7 @@ QWidget& plainWindow() {
     QApplication::processEvents();
     return p;
   }();
-  return *w;
+  return *gPlain;
 }
 
 void BM_ConsoleWindowGrab(benchmark::State& state) {
@@ -100,5 +104,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (gForm) gForm->FormDestroy();
+  gForm.reset();
+  gPlain.reset();
   return 0;
 }
