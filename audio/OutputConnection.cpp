@@ -220,9 +220,8 @@ void OutputConnection::padHeldTail() {
   const pa_timing_info* ti = streamReady() ? pa_stream_get_timing_info(stream_) : nullptr;
   if (!ti || written_ != writtenAtUnderflow_) return;
   const std::int64_t held = std::int64_t(written_) - ti->read_index;
-  const std::size_t pad = kTailPadFrames * pa_frame_size(&spec_);
-  if (held <= 0 || std::uint64_t(held) >= pad) return;
-  const std::size_t bytes = pad - std::size_t(held);
+  if (held <= 0 || std::uint64_t(held) >= silence_.size()) return;
+  const std::size_t bytes = silence_.size() - std::size_t(held);
   if (pa_stream_write(stream_, silence_.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
   written_ += bytes;
   writtenAtUnderflow_ = written_;

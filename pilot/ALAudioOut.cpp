@@ -88,7 +88,8 @@ void TALAudioOut::openConnection() {
   //    graph re-times a long-buffered pilot when a tone stream joins, which
   //    cuts the pilot, so there it keeps the tones' short buffer.
   const bool longBuffer = !audio::PulseContext::instance().runsOnPipeWire();
-  const audio::OutputBuffering buffering{longBuffer ? (PrefillInterval + 50) * 1000u : 40000u, 100000u};
+  const audio::OutputBuffering buffering{
+      longBuffer ? (PrefillInterval + 50) * 1000u : audio::OutputBuffering{}.latencyUsec, 100000u};
   const int rc = connection_.open(format_->streamFormat(), /*startPaused=*/true, buffering);
   // 5. A failed open leaves no connection: blocks that arrive are dropped
   //    at once, and the next switch-on tries to open again.
