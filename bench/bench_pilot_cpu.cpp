@@ -1,6 +1,9 @@
 // CPU share of one core taken by the running pilot path (timer thread,
 // producer, merger, stream output, notification thread and the sound
-// layer's thread) against the private sound server.
+// layer's thread) against the private sound server, and what the producer
+// thread spends per block in service: from the end of one hand-off to the
+// end of the next it wakes on the clock's signal, computes the cosine and
+// hands the block through the merger to the stream output.
 //   bench_pilot_cpu [seconds, default 10]
 #include "pilot/ALAudioOut.h"
 #include "pilot/ALChannelMerger.h"
@@ -8,11 +11,15 @@
 #include "pilot/MillisecondTimer.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,6 +29,59 @@ double cpuSeconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+double threadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// Sits between the generator and the merger on the producer thread and reads
+// that thread's CPU clock around each hand-off.
+class ProducerTiming : public zant::SampleReceiver {
+ public:
+  explicit ProducerTiming(zant::SampleReceiver& next) : next_(next) {}
+  void streamStart(const zant::StreamFormat& f) override { next_.streamStart(f); }
+  void streamEnd() override { next_.streamEnd(); }
+  void streamData(std::span<const std::int16_t> block) override {
+    const double in = threadCpuUs();
+    next_.streamData(block);
+    const double out = threadCpuUs();
+    std::lock_guard lock(m_);
+    if (measuring_) {
+      if (lastOut_ > 0) perBlock_.push_back(out - lastOut_);
+      handOff_.push_back(out - in);
+    }
+    lastOut_ = out;
+  }
+  void measure(bool on) {
+    std::lock_guard lock(m_);
+    measuring_ = on;
+  }
+  // Median CPU per block of the producer thread, and of its hand-off alone.
+  std::pair<double, double> medians() {
+    std::lock_guard lock(m_);
+    return {median(perBlock_), median(handOff_)};
+  }
+  std::size_t blocks() {
+    std::lock_guard lock(m_);
+    return handOff_.size();
+  }
+
+ private:
+  zant::SampleReceiver& next_;
+  std::mutex m_;
+  // Written by the producer thread, read by main after the run: microseconds.
+  std::vector<double> perBlock_, handOff_;
+  double lastOut_ = 0;
+  bool measuring_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,7 +90,8 @@ int main(int argc, char** argv) {
   TALAudioOut out;
   TALChannelMerger merger;
   TALSignalGen gen;
-  gen.setOutput(&merger);
+  ProducerTiming timing(merger);
+  gen.setOutput(&timing);
   merger.setOutput(&out);
   // 1. A transmission as "ПРД" starts it; the connection is made first.
   try {
@@ -42,14 +103,19 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   // 2. The steady state, measured.
+  timing.measure(true);
   const double cpu0 = cpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double cpu = cpuSeconds() - cpu0;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  timing.measure(false);
   std::printf("pilot running %.1f s: cpu %.3f s = %.2f %% of one core; state %s; notification thread %s\n", wall, cpu,
               100.0 * cpu / wall, out.state() == TALAudioOut::State::Playing ? "playing" : "NOT playing",
               audio::priorityName(out.notificationPriority()));
+  const auto [perBlock, handOff] = timing.medians();
+  std::printf("producer thread per block in service: median %.1f us (wake-up, cosine, hand-off), of which hand-off "
+              "%.1f us; %zu blocks\n", perBlock, handOff, timing.blocks());
   gen.setEnabled(false);
   out.setEnabled(false);
   return 0;
