@@ -5,24 +5,19 @@
 #include <QApplication>
 #include <QImage>
 #include <cmath>
-#include <ctime>
 
+#include "bench/BenchStats.h"
 #include "controls/ILSegmentText.h"
 
 namespace {
 
 using zant::TILSegmentText;
+using zant::bench::threadCpuSeconds;
 
 void setUp(TILSegmentText& d, QSize size, int cols, TILSegmentText::SegmentsType type) {
   d.resize(size);
   d.setCols(cols);
   d.setSegmentsType(type);
-}
-
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
 void BM_StatusPaintWarm(benchmark::State& state) {

@@ -9,6 +9,7 @@
 // lateness is the server's own minimum, the fragment it must fill first), so
 // the figures are the hand-off delay beyond that floor; the server's own
 // latency of the source is printed beside them.
+#include "bench/BenchStats.h"
 #include "monitor/ALAudioIn.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace zant;
+using bench::percentile;
 using Clock = std::chrono::steady_clock;
 
 class NullConsumer : public SampleReceiver {
@@ -51,12 +53,6 @@ double cpuSeconds(int pid) {
     if (i == 15) stime = std::stoul(field);
   }
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
 // Daemon CPU as a share of one core over `seconds`.

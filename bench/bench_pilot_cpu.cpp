@@ -5,15 +5,14 @@
 // end of the next it wakes on the clock's signal, computes the cosine and
 // hands the block through the merger to the stream output.
 //   bench_pilot_cpu [seconds, default 10]
+#include "bench/BenchStats.h"
 #include "pilot/ALAudioOut.h"
 #include "pilot/ALChannelMerger.h"
 #include "pilot/ALSignalGen.h"
 #include "pilot/MillisecondTimer.h"
 
 #include <sys/resource.h>
-#include <time.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,18 +28,6 @@ double cpuSeconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-double threadCpuUs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
 // Sits between the generator and the merger on the producer thread and reads
 // that thread's CPU clock around each hand-off.
 class ProducerTiming : public zant::SampleReceiver {
@@ -49,9 +36,9 @@ class ProducerTiming : public zant::SampleReceiver {
   void streamStart(const zant::StreamFormat& f) override { next_.streamStart(f); }
   void streamEnd() override { next_.streamEnd(); }
   void streamData(std::span<const std::int16_t> block) override {
-    const double in = threadCpuUs();
+    const double in = 1e6 * zant::bench::threadCpuSeconds();
     next_.streamData(block);
-    const double out = threadCpuUs();
+    const double out = 1e6 * zant::bench::threadCpuSeconds();
     std::lock_guard lock(m_);
     if (measuring_) {
       if (lastOut_ > 0) perBlock_.push_back(out - lastOut_);
@@ -66,7 +53,7 @@ class ProducerTiming : public zant::SampleReceiver {
   // Median CPU per block of the producer thread, and of its hand-off alone.
   std::pair<double, double> medians() {
     std::lock_guard lock(m_);
-    return {median(perBlock_), median(handOff_)};
+    return {zant::bench::percentile(perBlock_, 0.5), zant::bench::percentile(handOff_, 0.5)};
   }
   std::size_t blocks() {
     std::lock_guard lock(m_);

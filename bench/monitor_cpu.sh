@@ -45,16 +45,13 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# CPU ticks (user + system) of a process or of one of its threads; the
-# fields after the command name, which may hold spaces, start with the state.
-ticks() { sed 's/^.*) //' "$1/stat" | awk '{print $12 + $13}'; }
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 # Per cent of one core for a tick count over $2 seconds (default SECS).
 pct() { awk -v t="$1" -v hz="$HZ" -v s="${2:-$SECS}" 'BEGIN {printf "%.2f", 100 * t / hz / s}'; }
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.2f", b - a}'; }
 # Ticks of the sound server and of the X server, "pulse x".
-servers_ticks() { echo "$(ticks /proc/$ZANT_PULSE_PID) $(ticks /proc/$ZANT_XVFB_PID)"; }
+servers_ticks() { echo "$(zant_proc_ticks /proc/$ZANT_PULSE_PID) $(zant_proc_ticks /proc/$ZANT_XVFB_PID)"; }
 # Difference of two "pulse x" pairs, and the sum of a pair.
 minus() { echo $(( $1 - $3 )) $(( $2 - $4 )); }
 sum() { echo $(( $1 + $2 )); }
@@ -65,7 +62,7 @@ thread_ticks() {
   for t in /proc/"$1"/task/*; do
     local name; name=$(tr ' ' '_' <"$t/comm")
     [ "${t##*/}" = "$1" ] && name="$name(main)"
-    echo "${t##*/} $name $(ticks "$t")"
+    echo "${t##*/} $name $(zant_proc_ticks "$t")"
   done
 }
 
@@ -84,10 +81,10 @@ measure() {
     t=$((t + 1))
     kill -0 "$APP_PID" 2>/dev/null || { cat "$TMP/$name.out" >&2; echo "$name ended early" >&2; exit 1; }
     if [ $t -eq $WARM ]; then
-      w0=$(now); a0=$(ticks /proc/$APP_PID); s0=$(servers_ticks); thread_ticks $APP_PID >"$TMP/$name.t0"
+      w0=$(now); a0=$(zant_proc_ticks /proc/$APP_PID); s0=$(servers_ticks); thread_ticks $APP_PID >"$TMP/$name.t0"
     fi
     if [ $t -eq $((WARM + SECS)) ]; then
-      APP_TICKS=$(( $(ticks /proc/$APP_PID) - a0 )); SRV_TICKS=$(minus $(servers_ticks) $s0); APP_SECS=$(since "$w0")
+      APP_TICKS=$(( $(zant_proc_ticks /proc/$APP_PID) - a0 )); SRV_TICKS=$(minus $(servers_ticks) $s0); APP_SECS=$(since "$w0")
       thread_ticks $APP_PID >"$TMP/$name.t1"
     fi
     local r; r=$(rss_kib $APP_PID)

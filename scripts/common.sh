@@ -20,6 +20,11 @@ ZANT_PIPEWIRE_PACKAGES=(pipewire pipewire-pulse wireplumber dbus-daemon)
 
 zant_log() { printf 'zant: %s\n' "$*" >&2; }
 
+# CPU ticks (user + system, in 1/CLK_TCK s) of /proc/PID or of one of its
+# threads, /proc/PID/task/TID; the fields after the command name, which may
+# hold spaces, start with the state.
+zant_proc_ticks() { sed 's/^.*) //' "$1/stat" | awk '{print $12 + $13}'; }
+
 # Installs whatever of the named packages (default ZANT_PACKAGES) is missing
 # (needs root and apt-get).
 zant_install() {
