@@ -95,7 +95,12 @@ int Audio::WriteBlock(int block) {
   return rc;
 }
 
-void Audio::EndSequence() { output_.padEnd(); }
+void Audio::HoldSequence() { output_.pause(); }
+
+void Audio::EndSequence() {
+  output_.padEnd();
+  output_.restart();
+}
 
 void Audio::ResetWaveOut() {
   output_.reset();

@@ -52,7 +52,11 @@ class Audio {
   void FillPilotToneBlock(int block);
   // Queues a filled block on the output; returns at once.
   int WriteBlock(int block);
-  // After a sequence's last block: its end sounds at once on every server.
+  // Before a sequence's first block: the output holds what is written until
+  // EndSequence, so the sequence sounds whole however long the writes take.
+  void HoldSequence();
+  // After a sequence's last block: the output plays it, and its end sounds
+  // at once on every server.
   void EndSequence();
   // Cuts whatever is playing or queued and hands every block back at once.
   void ResetWaveOut();

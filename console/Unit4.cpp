@@ -131,7 +131,14 @@ void TForm1::QueueToneBlock(int block, bool pilot) {
 // sample count, so a nested action can never change the outer's tones.
 bool TForm1::PlaySequence(std::int32_t f1, std::int32_t f2, int blocks, int switchBlock, bool pilot) {
   const std::uint64_t me = ++sequenceGeneration_;
-  if (audio.blocksReady()) audio.ResetWaveOut();
+  // Pending messages run between the writes, and an action handled there
+  // may keep this loop away for longer than the written blocks last: the
+  // output holds the sequence until its last block is in, so a slow action
+  // delays the sound instead of cutting a gap into it.
+  if (audio.blocksReady()) {
+    audio.ResetWaveOut();
+    audio.HoldSequence();
+  }
   std::int32_t freq = f1;
   std::int32_t count = 0;
   for (int b = 0; b < blocks; ++b) {

@@ -88,6 +88,34 @@ TEST_F(ConsoleTest, StatusTextPoints) {
   }
 }
 
+// An action handled between two block writes that keeps the controller busy
+// for longer than the written blocks last (opening the pilot output on a
+// loaded machine, say) must not leave a gap inside the sequence: the
+// sequence sounds whole, only later.
+TEST_F(ConsoleTest, SlowActionBetweenBlockWritesLeavesNoGap) {
+  struct Case { int mode, channel, f1, f2, blocks, sw; int stallAfterBlocks; };
+  const Case cases[] = {
+      {1, 27, 1071, 1479, 10, 5, 1},
+      {0, 12, 1241, 1683, 30, 15, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stallAfterBlocks);
+    form->SelectMode(c.mode);
+    int written = 0;
+    std::function<void()> countWrites = [&] {
+      if (++written == c.stallAfterBlocks) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      else QTimer::singleShot(0, countWrites);
+    };
+    expectSends(
+        [&] {
+          QTimer::singleShot(0, countWrites);
+          form->FreeButton1Click(form->FreeButton(c.channel));
+        },
+        expectedSequence(c.f1, c.f2, c.blocks, c.sw, false));
+    EXPECT_EQ(written, c.stallAfterBlocks);
+  }
+}
+
 // The newest action wins: an action started inside another one's queueing
 // cuts the outer off; the inner plays whole and the outer writes no more.
 TEST_F(ConsoleTest, NestedActionCutsTheOuterSequence) {
