@@ -130,6 +130,10 @@ const std::vector<Case> kCases = {
      0, 2},
     {"pilot back at a later block at the very sample a new call starts",
      [](Recording& r) { r.pilot(200, 0, 700).pilot(6000, 5 * kPilotBlock, 5000).sequence(6000, 2295, 2227, 4, 2); }, 0, 1},
+    {"pilot back at a later block one sample before the call switches",
+     [](Recording& r) { r.pilot(200, 0, 700).sequence(6000 - 2 * B + 1, 2227, 2295, 4, 2).pilot(6000, 5 * kPilotBlock, 5000); }, 0, 1},
+    {"pilot back at a later block a few samples before the call switches",
+     [](Recording& r) { r.pilot(200, 0, 700).sequence(6000 - 2 * B + 3, 2227, 2295, 4, 2).pilot(6000, 5 * kPilotBlock, 5000); }, 0, 1},
     // Faults.
     {"call cut without a new one", [](Recording& r) { r.tone(1000, 2227, 0, 1500); }, 1, -1},
     {"gap inside a call",
