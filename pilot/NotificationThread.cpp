@@ -13,9 +13,16 @@ void NotificationThread::start() {
   thread_ = std::thread([this] { run(); });
 }
 
+// One signal per batch: only a notice that finds the queue empty wakes the
+// thread, which then hands on every notice queued by the time it runs (the
+// output hands back the blocks of one look at its clock in one go). The
+// signal is given outside the lock, so the woken thread does not at once
+// sleep again on it.
 void NotificationThread::post(std::uint64_t tag) {
-  std::lock_guard lock(mutex_);
-  if (!accepting_ || !queue_.push(tag)) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (!accepting_ || !queue_.push(tag) || queue_.size() > 1) return;
+  }
   signals_.release();
 }
 
@@ -45,14 +52,16 @@ void NotificationThread::run() {
   priority_.store(raiseCurrentThreadPriority(), std::memory_order_release);
   for (;;) {
     signals_.acquire();
-    std::uint64_t tag = 0;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      if (queue_.empty()) continue;  // its notice was discarded
-      tag = queue_.pop();
+    for (;;) {
+      std::uint64_t tag = 0;
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        if (queue_.empty()) break;  // all handed on, or discarded
+        tag = queue_.pop();
+      }
+      handler_(tag);
     }
-    handler_(tag);
   }
 }
 
