@@ -73,6 +73,8 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   }
   pa_stream_set_state_callback(stream_, &OutputConnection::onStreamState, this);
   pa_stream_set_underflow_callback(stream_, &OutputConnection::onUnderflow, this);
+  stagedBytes_ = 0;
+  if (buffering_.sendOnRequest) pa_stream_set_write_callback(stream_, &OutputConnection::onWritable, this);
   // 2. The server buffer asked for; the default would give about 2 s.
   //    prebuf stays at its default: with 0 the read index would run past the
   //    write index on an underrun and later blocks would be lost.
@@ -80,7 +82,8 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   attr.maxlength = std::uint32_t(-1);
   attr.tlength = std::uint32_t(pa_usec_to_bytes(buffering_.latencyUsec, &spec_));
   attr.prebuf = std::uint32_t(-1);
-  attr.minreq = std::uint32_t(-1);
+  attr.minreq = buffering_.requestUsec ? std::uint32_t(pa_usec_to_bytes(buffering_.requestUsec, &spec_))
+                                       : std::uint32_t(-1);
   attr.fragsize = std::uint32_t(-1);
   const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
                                        PA_STREAM_INTERPOLATE_TIMING |
@@ -111,8 +114,10 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
     return err;
   }
   written_ = 0;
+  serverBehind_ = 0;
   pending_.clear();
   silence_.assign(kTailPadFrames * pa_frame_size(&spec_), 0);
+  staged_.assign(buffering_.sendOnRequest ? pa_usec_to_bytes(buffering_.latencyUsec, &spec_) : 0, 0);
   lastError_.store(kOk, std::memory_order_relaxed);
   return kOk;
 }
@@ -122,8 +127,7 @@ int OutputConnection::write(const void* data, std::size_t bytes, std::uint64_t t
   if (!streamReady()) return kNotOpen;
   if (bytes == 0 || bytes % pa_frame_size(&spec_) != 0) return kBadArgument;
   if (pending_.full()) return kQueueFull;
-  if (pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-    return pa_context_errno(pa_stream_get_context(stream_));
+  if (const int rc = send(data, bytes); rc != kOk) return rc;
   written_ += bytes;
   pending_.push({written_, tag});
   if (!pollArmed_) armPoll(buffering_.noticeUsec);
@@ -133,10 +137,44 @@ int OutputConnection::write(const void* data, std::size_t bytes, std::uint64_t t
 int OutputConnection::padEnd() {
   LoopLock lock;
   if (!streamReady()) return kNotOpen;
-  if (pa_stream_write(stream_, silence_.data(), silence_.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0)
-    return pa_context_errno(pa_stream_get_context(stream_));
+  if (const int rc = send(silence_.data(), silence_.size()); rc != kOk) return rc;
   written_ += silence_.size();
   return kOk;
+}
+
+// Stages the bytes behind those waiting, or sends them (after those
+// waiting) when they are not to wait or there is no room.
+int OutputConnection::send(const void* data, std::size_t bytes) {
+  if (bytes <= staged_.size()) {
+    if (staged_.size() - stagedBytes_ < bytes) {
+      if (const int rc = sendStaged(); rc != kOk) return rc;
+    }
+    std::copy_n(static_cast<const char*>(data), bytes, staged_.data() + stagedBytes_);
+    stagedBytes_ += bytes;
+    return kOk;
+  }
+  if (const int rc = sendStaged(); rc != kOk) return rc;
+  if (pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+    return pa_context_errno(pa_stream_get_context(stream_));
+  return kOk;
+}
+
+int OutputConnection::sendStaged() {
+  if (stagedBytes_ == 0) return kOk;
+  const std::size_t bytes = stagedBytes_;
+  stagedBytes_ = 0;
+  if (pa_stream_write(stream_, staged_.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+    const int err = pa_context_errno(pa_stream_get_context(stream_));
+    lastError_.store(err, std::memory_order_relaxed);
+    return err;
+  }
+  return kOk;
+}
+
+// The server asks for data: what waits goes now.
+void OutputConnection::onWritable(pa_stream*, std::size_t, void* self) {
+  auto* me = static_cast<OutputConnection*>(self);
+  if (me->streamReady()) me->sendStaged();
 }
 
 int OutputConnection::pause() {
@@ -151,6 +189,7 @@ int OutputConnection::pause() {
 int OutputConnection::restart() {
   LoopLock lock;
   if (!streamReady()) return kNotOpen;
+  if (const int rc = sendStaged(); rc != kOk) return rc;
   pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr);
   if (!op) return pa_context_errno(pa_stream_get_context(stream_));
   pa_operation_unref(op);
@@ -162,13 +201,17 @@ int OutputConnection::restart() {
 int OutputConnection::reset() {
   LoopLock lock;
   if (!stream_) return kNotOpen;
+  // What waits here never reached the server: it is cut with the rest.
+  written_ -= stagedBytes_;
+  stagedBytes_ = 0;
   // A stream lost with its server plays nothing more: there is nothing to
   // cut, but its blocks still come back.
   if (streamReady()) {
     pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr);
     if (!op) return pa_context_errno(pa_stream_get_context(stream_));
     pa_operation_unref(op);
-    // The read index jumps to the write index: refresh the clock at once.
+    // The server's write index falls back to its read index: refresh the
+    // clock at once.
     if (pa_operation* t = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(t);
   }
   while (!pending_.empty()) {
@@ -191,8 +234,10 @@ void OutputConnection::dropStream() {
     poll_ = nullptr;
   }
   pollArmed_ = false;
+  stagedBytes_ = 0;
   if (!stream_) return;
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_write_callback(stream_, nullptr, nullptr);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
@@ -204,6 +249,11 @@ void OutputConnection::dropStream() {
 // the read index stands; padHeldTail decides.
 void OutputConnection::onUnderflow(pa_stream* s, void* self) {
   auto* me = static_cast<OutputConnection*>(self);
+  // Data that waited here is no end: it goes now.
+  if (me->stagedBytes_ > 0) {
+    me->sendStaged();
+    return;
+  }
   me->writtenAtUnderflow_ = me->written_;
   if (pa_operation* op = pa_stream_update_timing_info(s, &OutputConnection::onUnderflowTiming, me))
     pa_operation_unref(op);
@@ -219,13 +269,20 @@ void OutputConnection::onUnderflowTiming(pa_stream*, int success, void* self) {
 void OutputConnection::padHeldTail() {
   const pa_timing_info* ti = streamReady() ? pa_stream_get_timing_info(stream_) : nullptr;
   if (!ti || written_ != writtenAtUnderflow_) return;
-  const std::int64_t held = std::int64_t(written_) - ti->read_index;
+  noteServerCount(ti);
+  const std::int64_t held = std::int64_t(written_) - serverBehind_ - ti->read_index;
   if (held <= 0 || std::uint64_t(held) >= silence_.size()) return;
   const std::size_t bytes = silence_.size() - std::size_t(held);
   if (pa_stream_write(stream_, silence_.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
   written_ += bytes;
   writtenAtUnderflow_ = written_;
   if (!pollArmed_) armPoll(buffering_.noticeUsec);
+}
+
+// A flush moves the server's write index back to its read index: its count
+// of bytes runs behind ours by all that was cut since the open.
+void OutputConnection::noteServerCount(const pa_timing_info* ti) {
+  if (!ti->write_index_corrupt) serverBehind_ = std::int64_t(written_ - stagedBytes_) - ti->write_index;
 }
 
 void OutputConnection::armPoll(pa_usec_t delay) {
@@ -243,6 +300,7 @@ void OutputConnection::onPoll(pa_mainloop_api*, pa_time_event*, const struct tim
   auto* me = static_cast<OutputConnection*>(self);
   me->pollArmed_ = false;
   if (!me->streamReady()) return;
+  me->sendStaged();
   // Ask the server where its read index is; the answer hands blocks back.
   if (pa_operation* op = pa_stream_update_timing_info(me->stream_, &OutputConnection::onTimingUpdate, me))
     pa_operation_unref(op);
@@ -254,7 +312,8 @@ void OutputConnection::onPoll(pa_mainloop_api*, pa_time_event*, const struct tim
 void OutputConnection::pollPlayed() {
   const pa_timing_info* ti = streamReady() ? pa_stream_get_timing_info(stream_) : nullptr;
   if (!ti) return;
-  std::int64_t played = ti->read_index;
+  noteServerCount(ti);
+  std::int64_t played = ti->read_index + serverBehind_;
   // While playing, what the sink still buffers has not been heard yet.
   if (ti->playing) played -= std::int64_t(pa_usec_to_bytes(ti->sink_usec, &spec_));
   while (!pending_.empty() && std::int64_t(pending_.front().endByte) <= played) {

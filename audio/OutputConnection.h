@@ -21,6 +21,12 @@ namespace zant::audio {
 struct OutputBuffering {
   std::uint32_t latencyUsec = 40000;  // from a write to its sound, about
   std::uint32_t noticeUsec = 2000;    // least time between two looks at the clock
+  // For a steady stream with a long buffer: writes wait in a buffer of our
+  // own and go to the server together when it asks for data (at least
+  // requestUsec of it at a time) or the clock is looked at, instead of
+  // waking the sound thread once each.
+  bool sendOnRequest = false;
+  std::uint32_t requestUsec = 0;  // 0: the server's choice
 };
 
 class OutputConnection {
@@ -66,9 +72,13 @@ class OutputConnection {
   static void onTimingUpdate(pa_stream* s, int success, void* self);
   static void onUnderflow(pa_stream* s, void* self);
   static void onUnderflowTiming(pa_stream* s, int success, void* self);
+  static void onWritable(pa_stream* s, std::size_t bytes, void* self);
+  int send(const void* data, std::size_t bytes);
+  int sendStaged();
   void padHeldTail();
   static void onPoll(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   void pollPlayed();
+  void noteServerCount(const pa_timing_info* ti);
   void armPoll(pa_usec_t delay);
   void dropStream();
   bool streamReady() const;
@@ -82,7 +92,14 @@ class OutputConnection {
   bool pollArmed_ = false;  // poll_ is due to fire (a fired timer stays idle)
   bool timingKnown_ = false;
   std::vector<char> silence_;  // one pad of zeros, made at open
+  // Written by write and padEnd (caller thread), sent on the sound thread
+  // when the server asks, or before a restart; both under the main-loop
+  // lock. One element: a byte of the stream, in write order, not yet sent.
+  // Counted in written_ already. Made at open, as large as the buffer.
+  std::vector<char> staged_;
+  std::size_t stagedBytes_ = 0;
   std::uint64_t written_ = 0;  // bytes written since open
+  std::int64_t serverBehind_ = 0;  // written_ less the server's count: what flushes cut
   std::uint64_t writtenAtUnderflow_ = 0;  // written_ when the server last ran dry
   // Written by write (caller thread), read by the sound thread; both under
   // the main-loop lock. One element: a block not yet played.

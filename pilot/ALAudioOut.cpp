@@ -87,9 +87,16 @@ void TALAudioOut::openConnection() {
   //    wake-ups than the short buffer the tones need. Not on PipeWire: its
   //    graph re-times a long-buffered pilot when a tone stream joins, which
   //    cuts the pilot, so there it keeps the tones' short buffer.
+  //    With the long buffer, blocks also wait in the connection until the
+  //    server asks for about 100 ms at once, so a block costs no wake-up
+  //    of the sound thread of its own.
   const bool longBuffer = !audio::PulseContext::instance().runsOnPipeWire();
-  const audio::OutputBuffering buffering{
-      longBuffer ? (PrefillInterval + 50) * 1000u : audio::OutputBuffering{}.latencyUsec, 100000u};
+  audio::OutputBuffering buffering{audio::OutputBuffering{}.latencyUsec, 100000u};
+  if (longBuffer) {
+    buffering.latencyUsec = (PrefillInterval + 50) * 1000u;
+    buffering.sendOnRequest = true;
+    buffering.requestUsec = 100000u;
+  }
   const int rc = connection_.open(format_->streamFormat(), /*startPaused=*/true, buffering);
   // 5. A failed open leaves no connection: blocks that arrive are dropped
   //    at once, and the next switch-on tries to open again.

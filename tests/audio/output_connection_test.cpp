@@ -143,6 +143,63 @@ TEST_F(OutputConnectionTest, PausedConnectionHoldsUntilRestart) {
   EXPECT_EQ(done.get().size(), 3u);
 }
 
+// The pilot's way: held, filled, started, then a block every 50 ms, with the
+// blocks waiting in the connection until the server asks for them.
+constexpr OutputBuffering kSendOnRequest{350000, 100000, true, 100000};
+
+TEST_F(OutputConnectionTest, BlocksSentOnRequestPlayBackToBackWithTheirNotices) {
+  test::MonitorTap tap;
+  ASSERT_EQ(out.open(format, /*startPaused=*/true, kSendOnRequest), kOk);
+  constexpr int kBlocks = 24;
+  std::vector<std::vector<std::int16_t>> blocks;
+  for (int b = 0; b < kBlocks; ++b) blocks.push_back(pattern(b));
+  for (int b = 0; b < 7; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  ASSERT_EQ(out.restart(), kOk);
+  for (int b = 7; b < kBlocks; ++b) {
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+  }
+  ASSERT_EQ(out.padEnd(), kOk);
+  std::this_thread::sleep_for(900ms);
+  expectPlayedInOrder(tap.samples(), kBlocks);
+  const auto tags = done.get();
+  ASSERT_EQ(tags.size(), std::size_t(kBlocks));
+  for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(tags[i], i);
+}
+
+// A reset cuts the blocks queued at the server (its byte count falls back)
+// and those still waiting in the connection; the blocks written after it
+// play and come back as usual.
+TEST_F(OutputConnectionTest, BlocksWrittenAfterAResetPlayAndComeBack) {
+  std::vector<std::vector<std::int16_t>> blocks;
+  for (int b = 0; b < 8; ++b) blocks.push_back(pattern(b));
+  for (const OutputBuffering& buffering : {OutputBuffering{}, kSendOnRequest}) {
+    SCOPED_TRACE(buffering.sendOnRequest ? "sent on request" : "sent at once");
+    done.tags.clear();
+    ASSERT_EQ(out.open(format, /*startPaused=*/true, buffering), kOk);
+    for (int b = 0; b < 2; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+    ASSERT_EQ(out.restart(), kOk);
+    for (int b = 2; b < 7; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+    std::this_thread::sleep_for(30ms);
+    ASSERT_EQ(out.reset(), kOk);
+    ASSERT_EQ(done.get().size(), 7u);
+    test::MonitorTap tap;
+    ASSERT_EQ(out.write(blocks[7].data(), kBlock * 2, 7), kOk);
+    ASSERT_EQ(out.padEnd(), kOk);
+    ASSERT_EQ(out.restart(), kOk);
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(done.get().size(), 8u) << "the block written after the reset did not come back";
+    EXPECT_EQ(out.outstanding(), 0u);
+    const auto rec = tap.samples();
+    const long start = test::firstNonZero(rec);
+    ASSERT_GE(start, 0);
+    const auto want = pattern(7);
+    ASSERT_GE(rec.size(), std::size_t(start) + kBlock);
+    for (std::size_t i = 0; i < kBlock; ++i) ASSERT_EQ(rec[start + i], want[i]) << i;
+    out.close();
+  }
+}
+
 TEST_F(OutputConnectionTest, TwoConnectionsAreMixed) {
   test::MonitorTap tap;
   OutputConnection second("second", nullptr);
