@@ -247,17 +247,17 @@ void TForm1::FreeButton41Click(TFreeButton*) {
 
 // ---- frequency readout ----
 
-// Capture thread: keep the newest value and post one hand-over unless one is
-// already waiting; the user-interface thread then shows the newest value, so
-// the display never goes back to an older result.
+// Capture thread: keep the newest value (four results a block). The
+// user-interface thread takes it every 100 ms, on a timer that fires with
+// the views' refresh, so the readout costs the event loop no wake-up of its
+// own; the display never goes back to an older result.
 void TForm1::ALSpectrum1FrequencyResult(TALSpectrum*, std::int32_t, double Frequency, double) {
   latestFrequency_.store(roundHalfEven(Frequency), std::memory_order_release);
-  if (!frequencyPosted_.exchange(true, std::memory_order_acq_rel))
-    QMetaObject::invokeMethod(this, [this] { showFrequency(); }, Qt::QueuedConnection);
+  frequencyNew_.store(true, std::memory_order_release);
 }
 
 void TForm1::showFrequency() {
-  frequencyPosted_.store(false, std::memory_order_release);
+  if (!frequencyNew_.exchange(false, std::memory_order_acq_rel)) return;
   ILSegmentText2->setText(QString::number(latestFrequency_.load(std::memory_order_acquire)));
 }
 

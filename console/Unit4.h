@@ -4,6 +4,7 @@
 #include "console/Audio.h"
 #include "console/TonePlan.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -103,9 +104,10 @@ class TForm1 : public QWidget {
   // Bumped by every tone sequence; an older sequence sees it and stops.
   std::uint64_t sequenceGeneration_ = 0;
   // Written by the capture thread, read by the user-interface thread: the
-  // newest frequency readout, and whether a hand-over is already posted.
+  // newest frequency readout, and whether it arrived since the last look.
   std::atomic<std::int64_t> latestFrequency_{0};
-  std::atomic<bool> frequencyPosted_{false};
+  std::atomic<bool> frequencyNew_{false};
+  QTimer frequencyTimer_;  // the look, with the views' 100 ms refresh
 };
 
 }  // namespace zant

@@ -182,6 +182,9 @@ void TForm1::createComponents() {
   ALSpectrum1->setOutput(SLScope2);
   ALSignalGen1->setOutput(ALChannelMerger1);
   ALChannelMerger1->setOutput(ALAudioOut1);
+  frequencyTimer_.setInterval(TSLScope::kRefreshMs);
+  connect(&frequencyTimer_, &QTimer::timeout, this, [this] { showFrequency(); });
+  frequencyTimer_.start();
 }
 
 void TForm1::bindEvents() {
