@@ -117,7 +117,9 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   serverBehind_ = 0;
   pending_.clear();
   silence_.assign(kTailPadFrames * pa_frame_size(&spec_), 0);
-  staged_.assign(buffering_.sendOnRequest ? pa_usec_to_bytes(buffering_.latencyUsec, &spec_) : 0, 0);
+  const pa_usec_t stageUsec = std::max<pa_usec_t>(buffering_.sendOnRequest ? buffering_.latencyUsec : 0,
+                                                  buffering_.holdUsec);
+  staged_.assign(pa_usec_to_bytes(stageUsec, &spec_), 0);
   lastError_.store(kOk, std::memory_order_relaxed);
   return kOk;
 }
@@ -145,7 +147,7 @@ int OutputConnection::padEnd() {
 // Stages the bytes behind those waiting, or sends them (after those
 // waiting) when they are not to wait or there is no room.
 int OutputConnection::send(const void* data, std::size_t bytes) {
-  if (bytes <= staged_.size()) {
+  if ((holding_ || buffering_.sendOnRequest) && bytes <= staged_.size()) {
     if (staged_.size() - stagedBytes_ < bytes) {
       if (const int rc = sendStaged(); rc != kOk) return rc;
     }
@@ -171,10 +173,26 @@ int OutputConnection::sendStaged() {
   return kOk;
 }
 
+void OutputConnection::sendStagedUnlessHeld() {
+  if (!holding_) sendStaged();
+}
+
 // The server asks for data: what waits goes now.
 void OutputConnection::onWritable(pa_stream*, std::size_t, void* self) {
   auto* me = static_cast<OutputConnection*>(self);
-  if (me->streamReady()) me->sendStaged();
+  if (me->streamReady()) me->sendStagedUnlessHeld();
+}
+
+void OutputConnection::hold() {
+  LoopLock lock;
+  holding_ = true;
+}
+
+int OutputConnection::release() {
+  LoopLock lock;
+  holding_ = false;
+  if (!streamReady()) return kNotOpen;
+  return sendStaged();
 }
 
 int OutputConnection::pause() {
@@ -235,6 +253,7 @@ void OutputConnection::dropStream() {
   }
   pollArmed_ = false;
   stagedBytes_ = 0;
+  holding_ = false;
   if (!stream_) return;
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -249,9 +268,9 @@ void OutputConnection::dropStream() {
 // the read index stands; padHeldTail decides.
 void OutputConnection::onUnderflow(pa_stream* s, void* self) {
   auto* me = static_cast<OutputConnection*>(self);
-  // Data that waited here is no end: it goes now.
+  // Data that waited here is no end: it goes now, or at its release.
   if (me->stagedBytes_ > 0) {
-    me->sendStaged();
+    me->sendStagedUnlessHeld();
     return;
   }
   me->writtenAtUnderflow_ = me->written_;
@@ -300,7 +319,7 @@ void OutputConnection::onPoll(pa_mainloop_api*, pa_time_event*, const struct tim
   auto* me = static_cast<OutputConnection*>(self);
   me->pollArmed_ = false;
   if (!me->streamReady()) return;
-  me->sendStaged();
+  me->sendStagedUnlessHeld();
   // Ask the server where its read index is; the answer hands blocks back.
   if (pa_operation* op = pa_stream_update_timing_info(me->stream_, &OutputConnection::onTimingUpdate, me))
     pa_operation_unref(op);

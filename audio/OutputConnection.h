@@ -27,6 +27,7 @@ struct OutputBuffering {
   // waking the sound thread once each.
   bool sendOnRequest = false;
   std::uint32_t requestUsec = 0;  // 0: the server's choice
+  std::uint32_t holdUsec = 0;     // the most that hold() keeps back
 };
 
 class OutputConnection {
@@ -50,6 +51,11 @@ class OutputConnection {
   int padEnd();
   int pause();
   int restart();
+  // From now on writes wait in the connection, until release() sends them
+  // to the server together: what the server holds never ends inside them,
+  // however long the writes take. Up to holdUsec of sound; more is sent.
+  void hold();
+  int release();
   // Stops playback at once and hands every outstanding block back.
   int reset();
   // Releases the stream; outstanding blocks get no notice.
@@ -75,6 +81,7 @@ class OutputConnection {
   static void onWritable(pa_stream* s, std::size_t bytes, void* self);
   int send(const void* data, std::size_t bytes);
   int sendStaged();
+  void sendStagedUnlessHeld();
   void padHeldTail();
   static void onPoll(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   void pollPlayed();
@@ -93,11 +100,12 @@ class OutputConnection {
   bool timingKnown_ = false;
   std::vector<char> silence_;  // one pad of zeros, made at open
   // Written by write and padEnd (caller thread), sent on the sound thread
-  // when the server asks, or before a restart; both under the main-loop
-  // lock. One element: a byte of the stream, in write order, not yet sent.
-  // Counted in written_ already. Made at open, as large as the buffer.
+  // when the server asks, or on the caller's at a restart or release; all
+  // under the main-loop lock. One element: a byte of the stream, in write
+  // order, not yet sent. Counted in written_ already. Made at open.
   std::vector<char> staged_;
   std::size_t stagedBytes_ = 0;
+  bool holding_ = false;  // under the main-loop lock
   std::uint64_t written_ = 0;  // bytes written since open
   std::int64_t serverBehind_ = 0;  // written_ less the server's count: what flushes cut
   std::uint64_t writtenAtUnderflow_ = 0;  // written_ when the server last ran dry

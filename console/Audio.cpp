@@ -14,7 +14,9 @@ namespace {
 // heard within about 15 ms of its first write, and its start-up threshold
 // (about 40 ms) stays below one block. A shorter buffer would make the sink
 // and everything recording its monitor wake twice as often while idle.
-constexpr audio::OutputBuffering kToneBuffering{80000, 2000};
+// A held sequence waits whole in the connection: the longest, 80 blocks of
+// about 50 ms, with the silence behind it.
+constexpr audio::OutputBuffering kToneBuffering{80000, 2000, false, 0, 4200000};
 }  // namespace
 
 Audio::Audio() : output_("ZANT tones", [this](std::uint64_t tag) { onBlockDone(tag); }) {}
@@ -95,11 +97,11 @@ int Audio::WriteBlock(int block) {
   return rc;
 }
 
-void Audio::HoldSequence() { output_.pause(); }
+void Audio::HoldSequence() { output_.hold(); }
 
 void Audio::EndSequence() {
   output_.padEnd();
-  output_.restart();
+  output_.release();
 }
 
 void Audio::ResetWaveOut() {

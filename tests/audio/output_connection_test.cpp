@@ -143,6 +143,28 @@ TEST_F(OutputConnectionTest, PausedConnectionHoldsUntilRestart) {
   EXPECT_EQ(done.get().size(), 3u);
 }
 
+// A tone sequence's way: held while its blocks are written, however slowly,
+// then sent whole.
+TEST_F(OutputConnectionTest, HeldBlocksReachTheServerOnlyAtReleaseThenPlayWhole) {
+  OutputBuffering buffering;
+  buffering.holdUsec = 1000000;
+  test::MonitorTap tap;
+  ASSERT_EQ(out.open(format, false, buffering), kOk);
+  std::vector<std::vector<std::int16_t>> blocks;
+  for (int b = 0; b < 4; ++b) blocks.push_back(pattern(b));
+  out.hold();
+  for (int b = 0; b < 4; ++b) {
+    ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+    std::this_thread::sleep_for(120ms);
+  }
+  EXPECT_EQ(test::firstNonZero(tap.samples()), -1) << "a held block was heard before the release";
+  ASSERT_EQ(out.padEnd(), kOk);
+  ASSERT_EQ(out.release(), kOk);
+  std::this_thread::sleep_for(600ms);
+  expectPlayedInOrder(tap.samples(), 4);
+  EXPECT_EQ(done.get(), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+}
+
 // The pilot's way: held, filled, started, then a block every 50 ms, with the
 // blocks waiting in the connection until the server asks for them.
 constexpr OutputBuffering kSendOnRequest{350000, 100000, true, 100000};
