@@ -134,6 +134,16 @@ const std::vector<Case> kCases = {
      [](Recording& r) { r.pilot(200, 0, 700).sequence(6000 - 2 * B + 1, 2227, 2295, 4, 2).pilot(6000, 5 * kPilotBlock, 5000); }, 0, 1},
     {"pilot back at a later block a few samples before the call switches",
      [](Recording& r) { r.pilot(200, 0, 700).sequence(6000 - 2 * B + 3, 2227, 2295, 4, 2).pilot(6000, 5 * kPilotBlock, 5000); }, 0, 1},
+    {"pilot back at a later block two samples before a call ends, their sum clamped between",
+     [](Recording& r) {
+       // The first block of the pilot whose sample 1 clamps beside the
+       // transmit call's last-but-one sample.
+       long b = 5;
+       const int t = zant::toneSample(2295, 4 * B - 1, zant::soak::kRate);
+       while (std::abs(t + r.pilotSample(b * kPilotBlock + 1)) <= 32767) ++b;
+       r.pilot(200, 0, 700).sequence(6000 - 4 * B + 2, 2227, 2295, 4, 2).pilot(6000, b * kPilotBlock, 5000);
+     },
+     0, 1},
     // Faults.
     {"call cut without a new one", [](Recording& r) { r.tone(1000, 2227, 0, 1500); }, 1, -1},
     {"gap inside a call",

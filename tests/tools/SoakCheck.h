@@ -336,11 +336,12 @@ inline void Checker::resumeBlocks(const Tone& t, long e, long pos, std::vector<l
   const int a = rec(e + j), b = rec(e + j + 1);
   lookUp(j, a - toneAt(e + j), b - toneAt(e + j + 1));
   if (t.on) lookUp(j, a - toneAt(e + j), b);
-  // Or the tone switches at its block boundary after e, up to the pair's
-  // second sample. A render cycle of 441 samples (20 ms) puts the second
-  // tone of a transmit call (block 2, sample 2206) one sample after a cycle
-  // start, where an output switched on begins.
+  // Or the tone switches, or ends, at its block boundary after e, up to the
+  // pair's second sample. A render cycle of 441 samples (20 ms) puts the
+  // second tone of a transmit call (block 2, sample 2206) one sample after a
+  // cycle start, where an output switched on begins.
   const long boundary = t.on ? e + (kToneBlock - t.n % kToneBlock) % kToneBlock : -1;
+  if (boundary > e && boundary <= e + j) lookUp(j, a, b);
   if (boundary > e && boundary <= e + j + 1)
     for (int i = 0; i < int(freqs_.size()); ++i) {
       if (i == t.index) continue;
