@@ -123,7 +123,8 @@ class Checker {
 
   void toneEvents(const Tone& t, std::vector<Tone>& out) const;
   void branch(const Hypothesis& h, long pos, std::vector<Hypothesis>& out);
-  void branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out);
+  void branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out,
+                     bool everyBlock = false);
   void branchRestarts(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out);
   void resumeBlocks(const Tone& t, long e, long pos, std::vector<long>& blocks);
   void catchUp(std::vector<Hypothesis>& set, long from, long to);
@@ -336,23 +337,6 @@ inline void Checker::resumeBlocks(const Tone& t, long e, long pos, std::vector<l
   const int a = rec(e + j), b = rec(e + j + 1);
   lookUp(j, a - toneAt(e + j), b - toneAt(e + j + 1));
   if (t.on) lookUp(j, a - toneAt(e + j), b);
-  // Or the tone switches, or ends, at its block boundary after e, up to the
-  // pair's second sample. A render cycle of 441 samples (20 ms) puts the
-  // second tone of a transmit call (block 2, sample 2206) one sample after a
-  // cycle start, where an output switched on begins.
-  const long boundary = t.on ? e + (kToneBlock - t.n % kToneBlock) % kToneBlock : -1;
-  if (boundary > e && boundary <= e + j) lookUp(j, a, b);
-  if (boundary > e && boundary <= e + j + 1)
-    for (int i = 0; i < int(freqs_.size()); ++i) {
-      if (i == t.index) continue;
-      Tone u = t;
-      u.index = i;
-      u.n += j + 1;
-      const int second = toneValue(u);
-      --u.n;
-      const int first = boundary <= e + j ? toneValue(u) : toneAt(e + j);
-      lookUp(j, a - first, b - second);
-    }
   if (clamped(e)) {
     long q = 1;
     while (e + q <= pos && q < kIndexOffsets - 1 && clamped(e + q)) ++q;
@@ -398,7 +382,11 @@ inline void Checker::catchUp(std::vector<Hypothesis>& set, long from, long to) {
 // h failed at failAt; now that samples up to pos are known too: the pilot
 // coming back at a later block, at a sample e..failAt, and whatever else
 // happened up to pos.
-inline void Checker::branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out) {
+// With everyBlock, every block the generator may have reached is tried, not
+// only those its first samples name: the last resort before a place is
+// reported, for a pilot back beside tone events the lookup does not model.
+inline void Checker::branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out,
+                                   bool everyBlock) {
   const long first = std::max({h.lastEvent + 1, failAt - kLookBack, 0L});
   std::vector<long> blocks;
   std::vector<Hypothesis> resumed;
@@ -407,7 +395,12 @@ inline void Checker::branchResumes(const Hypothesis& h, long failAt, long pos, s
     advance(base, e - failAt);
     // 1. Beside the tone going on or stopping.
     for (const Tone& t : {base.tone, Tone{}}) {
-      resumeBlocks(t, e, pos, blocks);
+      if (everyBlock) {
+        blocks.clear();
+        for (long b = 1; b <= (e + kPilotAhead) / kPilotBlock; ++b) blocks.push_back(b);
+      } else {
+        resumeBlocks(t, e, pos, blocks);
+      }
       // The generator only moves on: a block before where it was last
       // heard was played already.
       const long from = base.pilot.on ? base.pilot.k + 1 : h.pilotHeard;
@@ -579,8 +572,11 @@ inline Result Checker::run() {
     for (const Hypothesis& h : failedNow) recentFailed.push_back(Waiting{pos, h});
     for (Hypothesis& h : failedNow) waiting.push_back(Waiting{pos, std::move(h)});
     if (!live.empty() || !waiting.empty()) continue;
-    // 4. Last, a new sequence of the same tone that began earlier.
+    // 4. Last, a new sequence of the same tone that began earlier, or the
+    //    pilot back at any block its generator may have reached.
     for (const Waiting& w : recentFailed) branchRestarts(w.h, w.failAt, pos, live);
+    if (live.empty())
+      for (const Waiting& w : recentFailed) branchResumes(w.h, w.failAt, pos, live, /*everyBlock=*/true);
     recentFailed.clear();
     settle(live);
     if (!live.empty()) continue;
