@@ -3,6 +3,7 @@
 // to shut-down and hands every block of 1024 samples (about 46.4 ms), whole
 // and in arrival order, to its consumers on its own capture thread.
 #include "audio/InputConnection.h"
+#include "audio/Semaphore.h"
 #include "audio/StreamReceiver.h"
 #include "audio/ThreadPriority.h"
 
@@ -13,7 +14,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,7 +114,7 @@ class TALAudioIn {
   // by the capture thread. One element: one notice, counted by noticeCount_.
   std::mutex noticeLock_;
   std::deque<Notice> notices_;
-  std::counting_semaphore<kMaxNotices> noticeCount_{0};
+  audio::Semaphore noticeCount_;
 
   int reconnectListener_ = 0;
   std::atomic<bool> ending_{false};

@@ -4,13 +4,13 @@
 // only posts the notice here; the handler (releasing the block) runs on
 // this thread. Started at each connection open, stopped at close.
 #include "audio/BlockRing.h"
+#include "audio/Semaphore.h"
 #include "audio/ThreadPriority.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 
 namespace zant::pilot {
@@ -52,7 +52,7 @@ class NotificationThread {
   // read by this thread; one element: the tag of a block handed back. One
   // place below the semaphore's maximum stays free for the stop signal.
   audio::BlockRing<std::uint64_t> queue_{std::size_t(kMaxSignals - 1)};
-  std::counting_semaphore<kMaxSignals> signals_{0};
+  audio::Semaphore signals_;
   std::thread thread_;  // started and joined by the owner's thread
   std::atomic<ThreadPriority> priority_{ThreadPriority::Normal};
 };
