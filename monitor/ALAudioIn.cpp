@@ -3,6 +3,7 @@
 #include "audio/DeviceError.h"
 #include "audio/PulseContext.h"
 #include "audio/Result.h"
+#include "audio/ThreadName.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -118,6 +119,7 @@ void TALAudioIn::post(const Notice& notice) {
 }
 
 void TALAudioIn::captureLoop() {
+  audio::nameCurrentThread("zant-capture");
   priority_.store(audio::raiseCurrentThreadPriority(), std::memory_order_release);
   for (;;) {
     noticeCount_.acquire();

@@ -1,5 +1,8 @@
 #include "pilot/MillisecondTimer.h"
 
+#include "audio/ThreadAffinity.h"
+#include "audio/ThreadName.h"
+
 #include <chrono>
 
 namespace zant::pilot {
@@ -24,6 +27,7 @@ void MillisecondTimer::firstAdded() {
     std::lock_guard lock(timeLock_);
     next_ = Clock::now() + kPeriod;
   }
+  processor_.store(audio::currentProcessor(), std::memory_order_release);
   running_.store(true, std::memory_order_release);
   thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
@@ -33,6 +37,7 @@ void MillisecondTimer::lastRemoved() {
   thread_.request_stop();
   thread_.join();
   running_.store(false, std::memory_order_release);
+  processor_.store(-1, std::memory_order_release);
 }
 
 // The ticks already due go to the clocks registered so far, so a new clock
@@ -67,6 +72,9 @@ void MillisecondTimer::catchUp() {
 }
 
 void MillisecondTimer::run(std::stop_token stop) {
+  audio::nameCurrentThread("zant-timer");
+  if (!audio::keepCurrentThreadOn(processor_.load(std::memory_order_acquire)))
+    processor_.store(-1, std::memory_order_release);
   priority_.store(raiseCurrentThreadPriority(), std::memory_order_release);
   std::unique_lock lock(timeLock_);
   while (!stop.stop_requested()) {

@@ -25,6 +25,9 @@ class MillisecondTimer : public TickSource {
   bool running() const { return running_.load(std::memory_order_acquire); }
   // Priority the timer thread got last time it started.
   ThreadPriority priority() const { return priority_.load(std::memory_order_acquire); }
+  // While running, the timer thread keeps to the processor on which its
+  // first clock was added; each producer it signals keeps to it as well.
+  int processor() const override { return processor_.load(std::memory_order_acquire); }
 
  private:
   MillisecondTimer() = default;
@@ -44,6 +47,7 @@ class MillisecondTimer : public TickSource {
   std::jthread thread_;  // started and joined under the source's life lock
   std::atomic<bool> running_{false};
   std::atomic<ThreadPriority> priority_{ThreadPriority::Normal};
+  std::atomic<int> processor_{-1};
 };
 
 }  // namespace zant::pilot

@@ -1,5 +1,7 @@
 #include "pilot/NotificationThread.h"
 
+#include "audio/ThreadName.h"
+
 namespace zant::pilot {
 
 void NotificationThread::start() {
@@ -49,6 +51,7 @@ void NotificationThread::stop() {
 }
 
 void NotificationThread::run() {
+  audio::nameCurrentThread("zant-notify");
   priority_.store(raiseCurrentThreadPriority(), std::memory_order_release);
   for (;;) {
     signals_.acquire();

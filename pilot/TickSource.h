@@ -21,6 +21,9 @@ class TickSource {
   // Ticks until the first of the registered clocks is due (1 at least; a
   // whole block interval when none is registered).
   int ticksUntilDue() const;
+  // The processor the ticking thread keeps to, for the threads it wakes
+  // (-1: none in particular).
+  virtual int processor() const { return -1; }
 
  protected:
   // One tick for every registered clock.

@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace zant {
 namespace {
@@ -199,6 +203,40 @@ TEST_P(SignalGenStress, ManyFastCyclesNeitherDeadlockNorLeakABlock) {
   EXPECT_EQ(watch.ends.load(), c.cycles);
   EXPECT_GT(watch.blocks.load(), 0);
   EXPECT_FALSE(pilot::MillisecondTimer::instance().running());
+}
+
+// The processors each thread of this process with the given name may run
+// on, as the system lists them ("1", "0-1").
+std::vector<std::string> allowedProcessors(const std::string& threadName) {
+  std::vector<std::string> found;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != threadName) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("Cpus_allowed_list:", 0) == 0) found.push_back(line.substr(line.find_first_not_of(" \t", 18)));
+  }
+  return found;
+}
+
+// The timer's signal wakes the producer on the timer's own processor, so a
+// block costs no wake-up of a second processor.
+TEST(SignalGenOnTheTimer, TimerAndProducerKeepToOneProcessor) {
+  pilot::MillisecondTimer& timer = pilot::MillisecondTimer::instance();
+  OffWatch watch;
+  TALSignalGen gen(&timer);
+  gen.setOutput(&watch);
+  gen.setEnabled(true);
+  while (watch.blocks.load() < 2) std::this_thread::sleep_for(5ms);
+  const int cpu = timer.processor();
+  ASSERT_GE(cpu, 0);
+  const std::vector<std::string> expected{std::to_string(cpu)};
+  EXPECT_EQ(allowedProcessors("zant-timer"), expected);
+  EXPECT_EQ(allowedProcessors("zant-pilot"), expected);
+  gen.setEnabled(false);
+  EXPECT_EQ(timer.processor(), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignalGenStress,
