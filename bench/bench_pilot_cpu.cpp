@@ -4,6 +4,10 @@
 // thread spends per block in service: from the end of one hand-off to the
 // end of the next it wakes on the clock's signal, computes the cosine and
 // hands the block through the merger to the stream output.
+// The share is taken in windows of 10 s and reported as their median. The
+// baseline, measured first in the same run: one thread woken by its own
+// clock every 46.44 ms that does nothing else, the least any paced block
+// source costs on this machine at this time.
 //   bench_pilot_cpu [seconds, default 10]
 #include "bench/BenchStats.h"
 #include "pilot/ALAudioOut.h"
@@ -13,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,18 +74,51 @@ class ProducerTiming : public zant::SampleReceiver {
   bool measuring_ = false;
 };
 
+// CPU share of one core that a thread woken every 46.44 ms by its own
+// clock takes, measured on its own CPU clock over the given time.
+double bareWakeupShare(double seconds) {
+  double cpu = 0;
+  std::thread t([&] {
+    const auto period = std::chrono::nanoseconds(46439909);
+    const double c0 = zant::bench::threadCpuSeconds();
+    auto next = std::chrono::steady_clock::now();
+    const auto end = next + std::chrono::duration<double>(seconds);
+    while (next < end) std::this_thread::sleep_until(next += period);
+    cpu = zant::bench::threadCpuSeconds() - c0;
+  });
+  t.join();
+  return 100.0 * cpu / seconds;
+}
+
+// The process's CPU share of one core over windows of about 10 s each.
+std::vector<double> processShares(double seconds) {
+  const int windows = std::max(1, int(seconds / 10.0 + 0.5));
+  std::vector<double> shares;
+  for (int i = 0; i < windows; ++i) {
+    const double cpu0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds / windows));
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    shares.push_back(100.0 * cpu / wall);
+  }
+  return shares;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace zant;
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  // 1. The baseline, with nothing else running in this process.
+  const double baseline = bareWakeupShare(std::min(seconds, 10.0));
   TALAudioOut out;
   TALChannelMerger merger;
   TALSignalGen gen;
   ProducerTiming timing(merger);
   gen.setOutput(&timing);
   merger.setOutput(&out);
-  // 1. A transmission as "ПРД" starts it; the connection is made first.
+  // 2. A transmission as "ПРД" starts it; the connection is made first.
   try {
     gen.setEnabled(true);
     out.setEnabled(true);
@@ -89,16 +127,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  // 2. The steady state, measured.
+  // 3. The steady state, measured in windows.
   timing.measure(true);
-  const double cpu0 = cpuSeconds();
-  const auto t0 = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const double cpu = cpuSeconds() - cpu0;
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const std::vector<double> shares = processShares(seconds);
   timing.measure(false);
-  std::printf("pilot running %.1f s: cpu %.3f s = %.2f %% of one core; state %s; notification thread %s\n", wall, cpu,
-              100.0 * cpu / wall, out.state() == TALAudioOut::State::Playing ? "playing" : "NOT playing",
+  std::printf("windows:");
+  for (const double s : shares) std::printf(" %.2f", s);
+  std::printf(" %%\n");
+  const double median = bench::percentile(shares, 0.5);
+  std::printf("baseline, a thread woken every 46.44 ms by its own clock: %.3f %% of one core\n", baseline);
+  std::printf("pilot running %.0f s: median of %zu windows = %.2f %% of one core, %.1f x the baseline; state %s; "
+              "notification thread %s\n",
+              seconds, shares.size(), median, baseline > 0 ? median / baseline : 0.0,
+              out.state() == TALAudioOut::State::Playing ? "playing" : "NOT playing",
               audio::priorityName(out.notificationPriority()));
   const auto [perBlock, handOff] = timing.medians();
   std::printf("producer thread per block in service: median %.1f us (wake-up, cosine, hand-off), of which hand-off "
