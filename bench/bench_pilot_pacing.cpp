@@ -1,7 +1,9 @@
 // Pacing of the block clock on the process-wide millisecond timer: how late
 // each block signal reaches a waiting producer against its schedule (block
-// k due at floor(k * 46.4399) + 1 ms after the clock started).
+// k due at floor(k * 46.4399) + 1 ms after the clock started). The waiting
+// thread keeps to the timer's processor, as a generator's producer does.
 //   bench_pilot_pacing [seconds, default 120]
+#include "audio/ThreadAffinity.h"
 #include "pilot/BlockClock.h"
 #include "pilot/MillisecondTimer.h"
 #include "pilot/PilotFormat.h"
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
   // 1. The clock starts with the timer (the first clock creates it).
   const auto t0 = Clock::now();
   timer.add(&clock);
+  zant::audio::keepCurrentThreadOn(timer.processor());
   const auto blocks = std::size_t(seconds * 1000.0 / 46.4399);
   std::vector<double> lateMs;
   lateMs.reserve(blocks);
