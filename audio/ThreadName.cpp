@@ -2,15 +2,14 @@
 
 #include <pthread.h>
 
-#include <algorithm>
-#include <cstring>
-#include <string>
+#include <cstdio>
 
 namespace zant::audio {
 
 void nameCurrentThread(const char* name) {
-  const std::string shortName(name, std::min<std::size_t>(std::strlen(name), 15));
-  pthread_setname_np(pthread_self(), shortName.c_str());
+  char shortName[16];  // the system's limit, its final zero included
+  std::snprintf(shortName, sizeof shortName, "%s", name);
+  pthread_setname_np(pthread_self(), shortName);
 }
 
 }  // namespace zant::audio

@@ -45,7 +45,6 @@ struct HandOffTiming {
 class TALAudioIn {
  public:
   static constexpr int kQueuedBlocks = 40;  // about 1.86 s of sound at the device
-  static constexpr std::ptrdiff_t kMaxNotices = 2000;
 
   explicit TALAudioIn(AudioInSettings settings = {});
   ~TALAudioIn();
@@ -112,6 +111,7 @@ class TALAudioIn {
 
   // Written by the device callback (sound thread) and the destructor, read
   // by the capture thread. One element: one notice, counted by noticeCount_.
+  // At most kQueuedBlocks block notices and a few others wait at once.
   std::mutex noticeLock_;
   std::deque<Notice> notices_;
   audio::Semaphore noticeCount_;

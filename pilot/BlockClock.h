@@ -41,8 +41,8 @@ class BlockClock {
   std::int64_t accumulator_ = 0;  // touched only by tick(), under the source's lock
   // Written by tick() (timer thread), taken by the producer: one due block each.
   audio::Semaphore due_;
-  // Releases not yet taken; keeps the semaphore below its maximum (one
-  // place is kept free for the stop signal).
+  // Releases not yet taken; kept below kMaxPending, the most a producer may
+  // fall behind (one place is kept free for the stop signal).
   std::atomic<std::ptrdiff_t> pending_{0};
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> signalled_{0};

@@ -49,8 +49,9 @@ class NotificationThread {
   bool accepting_ = false;  // under mutex_
   bool stopping_ = false;   // under mutex_
   // Written by post (sound thread, or the closing thread inside a reset),
-  // read by this thread; one element: the tag of a block handed back. One
-  // place below the semaphore's maximum stays free for the stop signal.
+  // read by this thread; one element: the tag of a block handed back. It
+  // holds kMaxSignals - 1, so the count of signals never passes kMaxSignals:
+  // one is kept free for the stop signal.
   audio::BlockRing<std::uint64_t> queue_{std::size_t(kMaxSignals - 1)};
   audio::Semaphore signals_;
   std::thread thread_;  // started and joined by the owner's thread
