@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     lateMs.push_back(1000.0 * (std::chrono::duration<double>(t.consumersIn - started).count() - end));
   }
   std::printf("blocks %zu in %.1f s (expected %.1f), capture thread priority: %s\n", timings.size(), elapsed,
-              elapsed / blockSec, audio::priorityName(capture.capturePriority()));
+              elapsed / blockSec, threads::priorityName(capture.capturePriority()));
   std::printf("hand-off overhead per block: median %.1f us, p99 %.1f us\n", percentile(overheadUs, 0.5),
               percentile(overheadUs, 0.99));
   std::printf("  of which: notice to capture thread median %.1f us, re-queue median %.1f us\n",

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
               "notification thread %s\n",
               seconds, shares.size(), median, baseline > 0 ? median / baseline : 0.0,
               out.state() == TALAudioOut::State::Playing ? "playing" : "NOT playing",
-              audio::priorityName(out.notificationPriority()));
+              threads::priorityName(out.notificationPriority()));
   const auto [perBlock, handOff] = timing.medians();
   std::printf("producer thread per block in service: median %.1f us (wake-up, cosine, hand-off), of which hand-off "
               "%.1f us; %zu blocks\n", perBlock, handOff, timing.blocks());

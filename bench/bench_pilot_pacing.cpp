@@ -3,7 +3,7 @@
 // k due at floor(k * 46.4399) + 1 ms after the clock started). The waiting
 // thread keeps to the timer's processor, as a generator's producer does.
 //   bench_pilot_pacing [seconds, default 120]
-#include "audio/ThreadAffinity.h"
+#include "threads/ThreadAffinity.h"
 #include "pilot/BlockClock.h"
 #include "pilot/MillisecondTimer.h"
 #include "pilot/PilotFormat.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   // 1. The clock starts with the timer (the first clock creates it).
   const auto t0 = Clock::now();
   timer.add(&clock);
-  zant::audio::keepCurrentThreadOn(timer.processor());
+  zant::threads::keepCurrentThreadOn(timer.processor());
   const auto blocks = std::size_t(seconds * 1000.0 / 46.4399);
   std::vector<double> lateMs;
   lateMs.reserve(blocks);
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   std::sort(sorted.begin(), sorted.end());
   auto pct = [&](double p) { return sorted[std::min(sorted.size() - 1, std::size_t(p * double(sorted.size())))]; };
   std::printf("blocks %zu over %.0f s, timer thread priority: %s\n", sorted.size(), seconds,
-              priorityName(timer.priority()));
+              zant::threads::priorityName(timer.priority()));
   std::printf("lateness ms: min %.3f median %.3f p90 %.3f p99 %.3f max %.3f\n", sorted.front(), pct(0.5), pct(0.9),
               pct(0.99), sorted.back());
   const double lastDue = std::floor(double(sorted.size()) * 46.4399) + 1.0;

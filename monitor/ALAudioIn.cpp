@@ -3,7 +3,7 @@
 #include "audio/DeviceError.h"
 #include "audio/PulseContext.h"
 #include "audio/Result.h"
-#include "audio/ThreadName.h"
+#include "threads/ThreadName.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,8 +119,8 @@ void TALAudioIn::post(const Notice& notice) {
 }
 
 void TALAudioIn::captureLoop() {
-  audio::nameCurrentThread("zant-capture");
-  priority_.store(audio::raiseCurrentThreadPriority(), std::memory_order_release);
+  threads::nameCurrentThread("zant-capture");
+  priority_.store(threads::raiseCurrentThreadPriority(), std::memory_order_release);
   for (;;) {
     noticeCount_.acquire();
     if (ending_.load(std::memory_order_acquire)) return;

@@ -3,9 +3,9 @@
 // to shut-down and hands every block of 1024 samples (about 46.4 ms), whole
 // and in arrival order, to its consumers on its own capture thread.
 #include "audio/InputConnection.h"
-#include "audio/Semaphore.h"
+#include "threads/Semaphore.h"
 #include "audio/StreamReceiver.h"
-#include "audio/ThreadPriority.h"
+#include "threads/ThreadPriority.h"
 
 #include <atomic>
 #include <chrono>
@@ -69,7 +69,7 @@ class TALAudioIn {
   // Blocks handed to the consumers since creation.
   std::uint64_t blocksHandedOn() const { return handedOn_.load(std::memory_order_acquire); }
   // What the capture thread got when it asked for the highest priority.
-  audio::ThreadPriority capturePriority() const { return priority_.load(std::memory_order_acquire); }
+  threads::ThreadPriority capturePriority() const { return priority_.load(std::memory_order_acquire); }
 
  private:
   enum class NoticeKind { End, Data, ServerBack };
@@ -114,13 +114,13 @@ class TALAudioIn {
   // At most kQueuedBlocks block notices and a few others wait at once.
   std::mutex noticeLock_;
   std::deque<Notice> notices_;
-  audio::Semaphore noticeCount_;
+  threads::Semaphore noticeCount_;
 
   int reconnectListener_ = 0;
   std::atomic<bool> ending_{false};
   std::atomic<bool> stopRequested_{false};  // set by Stop before it takes the capture lock
   std::atomic<std::uint64_t> handedOn_{0};
-  std::atomic<audio::ThreadPriority> priority_{audio::ThreadPriority::Normal};
+  std::atomic<threads::ThreadPriority> priority_{threads::ThreadPriority::Normal};
   std::thread captureThread_;
 };
 

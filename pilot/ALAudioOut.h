@@ -50,7 +50,7 @@ class TALAudioOut : public SampleReceiver {
   // For tests and diagnostics.
   State state() const;
   std::size_t outstandingBlocks() const;
-  audio::ThreadPriority notificationPriority() const { return notifier_.priority(); }
+  threads::ThreadPriority notificationPriority() const { return notifier_.priority(); }
 
  private:
   struct Written {

@@ -1,7 +1,7 @@
 #include "pilot/ALSignalGen.h"
 
-#include "audio/ThreadAffinity.h"
-#include "audio/ThreadName.h"
+#include "threads/ThreadAffinity.h"
+#include "threads/ThreadName.h"
 #include "pilot/MillisecondTimer.h"
 
 namespace zant {
@@ -56,10 +56,10 @@ void TALSignalGen::stop() {
 // worked off back to back. A receiver's failure is dropped, the next block
 // goes on as usual.
 void TALSignalGen::produce() {
-  audio::nameCurrentThread("zant-pilot");
+  threads::nameCurrentThread("zant-pilot");
   // On the timer's processor, its signal wakes this thread without waking
   // a second processor.
-  audio::keepCurrentThreadOn(ticks_->processor());
+  threads::keepCurrentThreadOn(ticks_->processor());
   while (clock_->waitBlock()) {
     {
       std::lock_guard lock(toneMutex_);

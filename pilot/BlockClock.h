@@ -3,7 +3,7 @@
 // (10000 units of 100 ns) to an accumulator; every time the accumulator
 // passes the block interval, the producer thread gets one signal on a
 // counting semaphore and the interval is taken off again.
-#include "audio/Semaphore.h"
+#include "threads/Semaphore.h"
 
 #include <atomic>
 #include <cstdint>
@@ -40,7 +40,7 @@ class BlockClock {
   const std::int64_t interval_;
   std::int64_t accumulator_ = 0;  // touched only by tick(), under the source's lock
   // Written by tick() (timer thread), taken by the producer: one due block each.
-  audio::Semaphore due_;
+  threads::Semaphore due_;
   // Releases not yet taken; kept below kMaxPending, the most a producer may
   // fall behind (one place is kept free for the stop signal).
   std::atomic<std::ptrdiff_t> pending_{0};

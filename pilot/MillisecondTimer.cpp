@@ -1,7 +1,7 @@
 #include "pilot/MillisecondTimer.h"
 
-#include "audio/ThreadAffinity.h"
-#include "audio/ThreadName.h"
+#include "threads/ThreadAffinity.h"
+#include "threads/ThreadName.h"
 
 #include <chrono>
 
@@ -27,7 +27,7 @@ void MillisecondTimer::firstAdded() {
     std::lock_guard lock(timeLock_);
     next_ = Clock::now() + kPeriod;
   }
-  processor_.store(audio::currentProcessor(), std::memory_order_release);
+  processor_.store(threads::currentProcessor(), std::memory_order_release);
   running_.store(true, std::memory_order_release);
   thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
@@ -72,10 +72,10 @@ void MillisecondTimer::catchUp() {
 }
 
 void MillisecondTimer::run(std::stop_token stop) {
-  audio::nameCurrentThread("zant-timer");
-  if (!audio::keepCurrentThreadOn(processor_.load(std::memory_order_acquire)))
+  threads::nameCurrentThread("zant-timer");
+  if (!threads::keepCurrentThreadOn(processor_.load(std::memory_order_acquire)))
     processor_.store(-1, std::memory_order_release);
-  priority_.store(raiseCurrentThreadPriority(), std::memory_order_release);
+  priority_.store(threads::raiseCurrentThreadPriority(), std::memory_order_release);
   std::unique_lock lock(timeLock_);
   while (!stop.stop_requested()) {
     const auto wakeAt = next_ + (ticksUntilDue() - 1) * kPeriod;

@@ -2,7 +2,7 @@
 // MillisecondTimer: the process-wide tick source, a thread that ticks every
 // registered block clock about every 1 ms. The thread is created with the
 // first clock and ended with the last.
-#include "audio/ThreadPriority.h"
+#include "threads/ThreadPriority.h"
 #include "pilot/TickSource.h"
 
 #include <atomic>
@@ -13,10 +13,6 @@
 
 namespace zant::pilot {
 
-using audio::ThreadPriority;
-using audio::raiseCurrentThreadPriority;
-using audio::priorityName;
-
 class MillisecondTimer : public TickSource {
  public:
   static MillisecondTimer& instance();
@@ -24,7 +20,7 @@ class MillisecondTimer : public TickSource {
 
   bool running() const { return running_.load(std::memory_order_acquire); }
   // Priority the timer thread got last time it started.
-  ThreadPriority priority() const { return priority_.load(std::memory_order_acquire); }
+  threads::ThreadPriority priority() const { return priority_.load(std::memory_order_acquire); }
   // While running, the timer thread keeps to the processor on which its
   // first clock was added; each producer it signals keeps to it as well.
   int processor() const override { return processor_.load(std::memory_order_acquire); }
@@ -46,7 +42,7 @@ class MillisecondTimer : public TickSource {
 
   std::jthread thread_;  // started and joined under the source's life lock
   std::atomic<bool> running_{false};
-  std::atomic<ThreadPriority> priority_{ThreadPriority::Normal};
+  std::atomic<threads::ThreadPriority> priority_{threads::ThreadPriority::Normal};
   std::atomic<int> processor_{-1};
 };
 

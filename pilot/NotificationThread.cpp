@@ -1,6 +1,6 @@
 #include "pilot/NotificationThread.h"
 
-#include "audio/ThreadName.h"
+#include "threads/ThreadName.h"
 
 namespace zant::pilot {
 
@@ -51,8 +51,8 @@ void NotificationThread::stop() {
 }
 
 void NotificationThread::run() {
-  audio::nameCurrentThread("zant-notify");
-  priority_.store(raiseCurrentThreadPriority(), std::memory_order_release);
+  threads::nameCurrentThread("zant-notify");
+  priority_.store(threads::raiseCurrentThreadPriority(), std::memory_order_release);
   for (;;) {
     signals_.acquire();
     for (;;) {

@@ -4,8 +4,8 @@
 // only posts the notice here; the handler (releasing the block) runs on
 // this thread. Started at each connection open, stopped at close.
 #include "audio/BlockRing.h"
-#include "audio/Semaphore.h"
-#include "audio/ThreadPriority.h"
+#include "threads/Semaphore.h"
+#include "threads/ThreadPriority.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,10 +14,6 @@
 #include <thread>
 
 namespace zant::pilot {
-
-using audio::ThreadPriority;
-using audio::raiseCurrentThreadPriority;
-using audio::priorityName;
 
 class NotificationThread {
  public:
@@ -39,7 +35,7 @@ class NotificationThread {
   // Ends the thread and waits for it (discarding what still waits).
   void stop();
 
-  ThreadPriority priority() const { return priority_.load(std::memory_order_acquire); }
+  threads::ThreadPriority priority() const { return priority_.load(std::memory_order_acquire); }
 
  private:
   void run();
@@ -53,9 +49,9 @@ class NotificationThread {
   // holds kMaxSignals - 1, so the count of signals never passes kMaxSignals:
   // one is kept free for the stop signal.
   audio::BlockRing<std::uint64_t> queue_{std::size_t(kMaxSignals - 1)};
-  audio::Semaphore signals_;
+  threads::Semaphore signals_;
   std::thread thread_;  // started and joined by the owner's thread
-  std::atomic<ThreadPriority> priority_{ThreadPriority::Normal};
+  std::atomic<threads::ThreadPriority> priority_{threads::ThreadPriority::Normal};
 };
 
 }  // namespace zant::pilot

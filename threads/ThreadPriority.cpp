@@ -1,4 +1,4 @@
-#include "audio/ThreadPriority.h"
+#include "threads/ThreadPriority.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace zant::audio {
+namespace zant::threads {
 
 namespace {
 
@@ -62,4 +62,4 @@ const char* priorityName(ThreadPriority p) {
   return "normal";
 }
 
-}  // namespace zant::audio
+}  // namespace zant::threads

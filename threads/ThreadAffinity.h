@@ -4,7 +4,7 @@
 // one processor: a wake-up across processors sends an interrupt to the
 // other one and, on a virtual machine, makes the host run both virtual
 // processors, which costs several times the work itself.
-namespace zant::audio {
+namespace zant::threads {
 
 // The processor the calling thread runs on now; -1 when unknown.
 int currentProcessor();
@@ -12,4 +12,4 @@ int currentProcessor();
 // nothing changed, when processor is -1 or the system refuses.
 bool keepCurrentThreadOn(int processor);
 
-}  // namespace zant::audio
+}  // namespace zant::threads

@@ -1,10 +1,10 @@
-#include "audio/ThreadName.h"
+#include "threads/ThreadName.h"
 
 #include <pthread.h>
 
 #include <cstdio>
 
-namespace zant::audio {
+namespace zant::threads {
 
 void nameCurrentThread(const char* name) {
   char shortName[16];  // the system's limit, its final zero included
@@ -12,4 +12,4 @@ void nameCurrentThread(const char* name) {
   pthread_setname_np(pthread_self(), shortName);
 }
 
-}  // namespace zant::audio
+}  // namespace zant::threads

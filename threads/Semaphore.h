@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-namespace zant::audio {
+namespace zant::threads {
 
 class Semaphore {
  public:
@@ -29,4 +29,4 @@ class Semaphore {
   sem_t sem_;
 };
 
-}  // namespace zant::audio
+}  // namespace zant::threads

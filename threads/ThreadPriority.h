@@ -4,7 +4,7 @@
 // process may (CAP_SYS_NICE, or an RLIMIT_RTPRIO above 0 as given to audio
 // users), else a lower nice value within RLIMIT_NICE, else nothing changes
 // and the thread keeps the normal priority. A refusal is not an error.
-namespace zant::audio {
+namespace zant::threads {
 
 enum class ThreadPriority {
   Normal,    // every request was refused
@@ -15,4 +15,4 @@ enum class ThreadPriority {
 ThreadPriority raiseCurrentThreadPriority();
 const char* priorityName(ThreadPriority p);
 
-}  // namespace zant::audio
+}  // namespace zant::threads

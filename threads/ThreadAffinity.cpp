@@ -1,9 +1,9 @@
-#include "audio/ThreadAffinity.h"
+#include "threads/ThreadAffinity.h"
 
 #include <pthread.h>
 #include <sched.h>
 
-namespace zant::audio {
+namespace zant::threads {
 
 int currentProcessor() {
   const int cpu = sched_getcpu();
@@ -18,4 +18,4 @@ bool keepCurrentThreadOn(int processor) {
   return pthread_setaffinity_np(pthread_self(), sizeof(set), &set) == 0;
 }
 
-}  // namespace zant::audio
+}  // namespace zant::threads
