@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace zant::audio {
+namespace zant::sound {
 
 template <typename T>
 class BlockRing {
@@ -35,4 +35,4 @@ class BlockRing {
   std::size_t count_ = 0;
 };
 
-}  // namespace zant::audio
+}  // namespace zant::sound

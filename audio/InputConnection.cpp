@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace zant::audio {
+namespace zant::sound {
 
 namespace {
 constexpr int kOpenTimeoutMs = 3000;
@@ -197,4 +197,4 @@ void InputConnection::take(const std::int16_t* data, std::size_t count) {
   }
 }
 
-}  // namespace zant::audio
+}  // namespace zant::sound

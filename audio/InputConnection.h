@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace zant::audio {
+namespace zant::sound {
 
 class InputConnection {
  public:
@@ -71,4 +71,4 @@ class InputConnection {
   std::atomic<int> lastError_{0};
 };
 
-}  // namespace zant::audio
+}  // namespace zant::sound

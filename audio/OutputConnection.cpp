@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace zant::audio {
+namespace zant::sound {
 
 namespace {
 constexpr int kOpenTimeoutMs = 3000;
@@ -357,4 +357,4 @@ int OutputConnection::latencyUsec(std::uint64_t* usec) const {
   return kOk;
 }
 
-}  // namespace zant::audio
+}  // namespace zant::sound

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace zant::audio {
+namespace zant::sound {
 
 // How much the server buffers and how soon done notices follow the sound.
 struct OutputBuffering {
@@ -115,4 +115,4 @@ class OutputConnection {
   std::atomic<int> lastError_{0};
 };
 
-}  // namespace zant::audio
+}  // namespace zant::sound

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace zant::audio {
+namespace zant::sound {
 
 namespace {
 constexpr int kConnectTimeoutMs = 3000;
@@ -196,4 +196,4 @@ bool PulseContext::waitUntil(const std::function<bool()>& ready, int timeoutMs) 
   return ok;
 }
 
-}  // namespace zant::audio
+}  // namespace zant::sound

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-namespace zant::audio {
+namespace zant::sound {
 
 class PulseContext {
  public:
@@ -93,4 +93,4 @@ class LoopLock {
   bool held_;
 };
 
-}  // namespace zant::audio
+}  // namespace zant::sound

@@ -2,7 +2,7 @@
 
 #include <pulse/error.h>
 
-namespace zant::audio {
+namespace zant::sound {
 
 std::string resultText(int code) {
   switch (code) {
@@ -17,4 +17,4 @@ std::string resultText(int code) {
   return text ? text : "unknown error";
 }
 
-}  // namespace zant::audio
+}  // namespace zant::sound

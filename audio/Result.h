@@ -5,7 +5,7 @@
 // when the server went away); 100 and up are the layer's own.
 #include <string>
 
-namespace zant::audio {
+namespace zant::sound {
 
 enum Result : int {
   kOk = 0,
@@ -18,4 +18,4 @@ enum Result : int {
 // Human-readable text of a result code (libpulse's text for its own codes).
 std::string resultText(int code);
 
-}  // namespace zant::audio
+}  // namespace zant::sound

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace zant::audio {
+namespace zant::sound {
 
 template <typename T>
 class SpscRing {
@@ -44,4 +44,4 @@ class SpscRing {
   std::atomic<std::size_t> tail_{0};
 };
 
-}  // namespace zant::audio
+}  // namespace zant::sound

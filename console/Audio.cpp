@@ -16,7 +16,7 @@ namespace {
 // and everything recording its monitor wake twice as often while idle.
 // A held sequence waits whole in the connection: the longest, 80 blocks of
 // about 50 ms, with the silence behind it.
-constexpr audio::OutputBuffering kToneBuffering{80000, 2000, false, 0, 4200000};
+constexpr sound::OutputBuffering kToneBuffering{80000, 2000, false, 0, 4200000};
 }  // namespace
 
 Audio::Audio() : output_("ZANT tones", [this](std::uint64_t tag) { onBlockDone(tag); }) {}
@@ -44,7 +44,7 @@ StreamFormat Audio::streamFormat() const {
 
 int Audio::OpenWaveOut() {
   openError_ = output_.open(streamFormat(), false, kToneBuffering);
-  if (openError_ != audio::kOk) return -2;
+  if (openError_ != sound::kOk) return -2;
   PrepareBlocks();
   return 0;
 }
@@ -93,7 +93,7 @@ int Audio::WriteBlock(int block) {
   Block& b = blocks_[block];
   b.held.store(true, std::memory_order_release);
   const int rc = output_.write(b.data.get(), b.bufferLength, std::uint64_t(block));
-  if (rc != audio::kOk) b.held.store(false, std::memory_order_release);
+  if (rc != sound::kOk) b.held.store(false, std::memory_order_release);
   return rc;
 }
 
@@ -108,7 +108,7 @@ void Audio::ResetWaveOut() {
   output_.reset();
   // The output died with a sound server that has come back since: a fresh
   // connection for this sequence. Never waits for a server that is away.
-  if (blocksReady_ && !output_.isOpen() && audio::PulseContext::instance().ready()) {
+  if (blocksReady_ && !output_.isOpen() && sound::PulseContext::instance().ready()) {
     openError_ = output_.open(streamFormat(), false, kToneBuffering);
   }
 }

@@ -68,7 +68,7 @@ class Audio {
   std::int16_t sample(int block, int i) const;
   // The reason of the last failed open, for the operator's console output.
   int openError() const { return openError_; }
-  audio::OutputConnection& output() { return output_; }
+  sound::OutputConnection& output() { return output_; }
 
   std::int32_t SampleRate = 0;
   WaveFormatEx WaveFormat;
@@ -80,7 +80,7 @@ class Audio {
   void onBlockDone(std::uint64_t tag);
 
   std::array<Block, kBlockCount> blocks_;
-  audio::OutputConnection output_;
+  sound::OutputConnection output_;
   bool blocksReady_ = false;
   int openError_ = 0;
 };

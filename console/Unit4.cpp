@@ -71,7 +71,7 @@ void TForm1::FormCreate() {
   audio.SetWaveFormat();
   if (audio.OpenWaveOut() != 0) {
     std::fprintf(stderr, "zant: tone output unavailable, calls will be silent: %s (%d)\n",
-                 audio::resultText(audio.openError()).c_str(), audio.openError());
+                 sound::resultText(audio.openError()).c_str(), audio.openError());
   }
 }
 

@@ -16,12 +16,12 @@ TALAudioIn::TALAudioIn(AudioInSettings settings)
       device_("capture", [this](std::uint64_t tag, bool filled) { onBlockReturned(tag, filled); }) {
   captureThread_ = std::thread([this] { captureLoop(); });
   // A sound server that went away and came back: recording resumes by itself.
-  reconnectListener_ = audio::PulseContext::instance().addReconnectListener(
+  reconnectListener_ = sound::PulseContext::instance().addReconnectListener(
       [this] { post({NoticeKind::ServerBack, 0, std::chrono::steady_clock::now()}); });
 }
 
 TALAudioIn::~TALAudioIn() {
-  audio::PulseContext::instance().removeReconnectListener(reconnectListener_);
+  sound::PulseContext::instance().removeReconnectListener(reconnectListener_);
   // 1. Stop if the owner did not; a failing reset cannot be reported here.
   try {
     Stop();
@@ -69,12 +69,12 @@ void TALAudioIn::Start() {
   ++run_;
   // 3. Open. A failed open or start leaves capture stopped, so shut-down has
   //    nothing to reset.
-  if (const int rc = device_.open(format(), std::size_t(settings_.BufferSize), deviceName()); rc != audio::kOk) {
+  if (const int rc = device_.open(format(), std::size_t(settings_.BufferSize), deviceName()); rc != sound::kOk) {
     running_ = false;
     throw DeviceError(kCantOpen, unsigned(rc));
   }
   // 4. Start.
-  if (const int rc = device_.start(); rc != audio::kOk) {
+  if (const int rc = device_.start(); rc != sound::kOk) {
     running_ = false;
     device_.close();
     throw DeviceError(kCantStart, unsigned(rc));
@@ -94,7 +94,7 @@ void TALAudioIn::Stop() {
     running_ = false;
   }
   // 2. The device hands back every queued block (as notices nobody hands on).
-  if (const int rc = device_.reset(); rc != audio::kOk) throw DeviceError(kCantRestart, unsigned(rc));
+  if (const int rc = device_.reset(); rc != sound::kOk) throw DeviceError(kCantRestart, unsigned(rc));
   // 3. Release the blocks and close.
   {
     std::lock_guard lock(captureLock_);
@@ -171,9 +171,9 @@ void TALAudioIn::reopenAfterServerLoss() {
   device_.close();
   ++run_;
   int rc = device_.open(format(), std::size_t(settings_.BufferSize), deviceName());
-  if (rc == audio::kOk) rc = device_.start();
-  if (rc != audio::kOk) {
-    std::fprintf(stderr, "zant: recording did not resume: %s - %d\n", audio::resultText(rc).c_str(), rc);
+  if (rc == sound::kOk) rc = device_.start();
+  if (rc != sound::kOk) {
+    std::fprintf(stderr, "zant: recording did not resume: %s - %d\n", sound::resultText(rc).c_str(), rc);
     device_.close();
     return;
   }

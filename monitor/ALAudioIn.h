@@ -94,7 +94,7 @@ class TALAudioIn {
   const AudioInSettings settings_;
   std::vector<SampleReceiver*> consumers_;
   std::function<void(const HandOffTiming&)> probe_;
-  audio::InputConnection device_;
+  sound::InputConnection device_;
 
   // Guards running_, pool_, freeBlocks_ and atDevice_; held while a block is
   // handed to the consumers, so Stop waits for a hand-off in progress.

@@ -68,7 +68,7 @@ void TALAudioOut::streamEnd() {
   connection_.padEnd();
   // A stream shorter than the prefill is still heard in full.
   if (!started_ && paused_) {
-    if (const int rc = connection_.restart(); rc != audio::kOk) throw DeviceError(kCantRestart, unsigned(rc));
+    if (const int rc = connection_.restart(); rc != sound::kOk) throw DeviceError(kCantRestart, unsigned(rc));
     started_ = true;
   }
 }
@@ -90,8 +90,8 @@ void TALAudioOut::openConnection() {
   //    With the long buffer, blocks also wait in the connection until the
   //    server asks for about 100 ms at once, so a block costs no wake-up
   //    of the sound thread of its own.
-  const bool longBuffer = !audio::PulseContext::instance().runsOnPipeWire();
-  audio::OutputBuffering buffering{audio::OutputBuffering{}.latencyUsec, 100000u};
+  const bool longBuffer = !sound::PulseContext::instance().runsOnPipeWire();
+  sound::OutputBuffering buffering{sound::OutputBuffering{}.latencyUsec, 100000u};
   if (longBuffer) {
     buffering.latencyUsec = (PrefillInterval + 50) * 1000u;
     buffering.sendOnRequest = true;
@@ -100,7 +100,7 @@ void TALAudioOut::openConnection() {
   const int rc = connection_.open(format_->streamFormat(), /*startPaused=*/true, buffering);
   // 5. A failed open leaves no connection: blocks that arrive are dropped
   //    at once, and the next switch-on tries to open again.
-  if (rc != audio::kOk) {
+  if (rc != sound::kOk) {
     {
       std::lock_guard lock(connectionMutex_);
       open_ = false;
@@ -109,7 +109,7 @@ void TALAudioOut::openConnection() {
     throw DeviceError(kCantOpen, unsigned(rc));
   }
   // 6. Held until the prefill is complete.
-  if (const int prc = connection_.pause(); prc != audio::kOk) throw DeviceError(kCantPause, unsigned(prc));
+  if (const int prc = connection_.pause(); prc != sound::kOk) throw DeviceError(kCantPause, unsigned(prc));
 }
 
 // Closing a connection; the device mutex is held. A failed reset is
@@ -135,7 +135,7 @@ void TALAudioOut::closeConnection() {
   connection_.close();
   started_ = false;
   ended_ = false;
-  if (rc != audio::kOk) throw DeviceError(kCantRestart, unsigned(rc));
+  if (rc != sound::kOk) throw DeviceError(kCantRestart, unsigned(rc));
 }
 
 // Queueing one block, on the producer thread; the device mutex is held.
@@ -152,7 +152,7 @@ void TALAudioOut::queueBlock(std::span<const std::int16_t> samples) {
     const auto block = pool_.block(index);
     std::copy(samples.begin(), samples.end(), block.begin());
     const std::uint64_t tag = ++nextTag_;
-    if (connection_.write(block.data(), samples.size_bytes(), tag) != audio::kOk) {
+    if (connection_.write(block.data(), samples.size_bytes(), tag) != sound::kOk) {
       pool_.give(index);
       return;
     }
@@ -165,7 +165,7 @@ void TALAudioOut::queueBlock(std::span<const std::int16_t> samples) {
   queuedMs_ += pilot::wholeMs(frames, rate);
   if (queuedMs_ <= PrefillInterval) return;
   paused_ = false;
-  if (connection_.restart() == audio::kOk) started_ = true;
+  if (connection_.restart() == sound::kOk) started_ = true;
 }
 
 // A block handed back, on the notification thread. Notices come in write

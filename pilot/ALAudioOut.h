@@ -81,10 +81,10 @@ class TALAudioOut : public SampleReceiver {
   pilot::BlockPool pool_;
   // Written by the producer (queueing), read by the notification thread
   // (release) and the closing sequence; one element: a block at the device.
-  audio::BlockRing<Written> written_;
+  sound::BlockRing<Written> written_;
 
   pilot::NotificationThread notifier_;
-  audio::OutputConnection connection_;
+  sound::OutputConnection connection_;
 };
 
 }  // namespace zant

@@ -48,7 +48,7 @@ class NotificationThread {
   // read by this thread; one element: the tag of a block handed back. It
   // holds kMaxSignals - 1, so the count of signals never passes kMaxSignals:
   // one is kept free for the stop signal.
-  audio::BlockRing<std::uint64_t> queue_{std::size_t(kMaxSignals - 1)};
+  sound::BlockRing<std::uint64_t> queue_{std::size_t(kMaxSignals - 1)};
   threads::Semaphore signals_;
   std::thread thread_;  // started and joined by the owner's thread
   std::atomic<threads::ThreadPriority> priority_{threads::ThreadPriority::Normal};

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace zant::audio {
+namespace zant::sound {
 namespace {
 
 using namespace std::chrono_literals;
@@ -99,4 +99,4 @@ TEST_F(InputConnectionTest, RecordingIsPacedBySoundCard) {
 }
 
 }  // namespace
-}  // namespace zant::audio
+}  // namespace zant::sound

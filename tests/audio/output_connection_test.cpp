@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace zant::audio {
+namespace zant::sound {
 namespace {
 
 using namespace std::chrono_literals;
@@ -272,4 +272,4 @@ TEST_F(OutputConnectionTest, ServerKindIsRecognised) {
 }
 
 }  // namespace
-}  // namespace zant::audio
+}  // namespace zant::sound

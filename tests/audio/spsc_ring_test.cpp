@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <thread>
 
-namespace zant::audio {
+namespace zant::sound {
 namespace {
 
 TEST(SpscRing, HoldsExactlyItsCapacityInOrderAcrossTheWrap) {
@@ -53,4 +53,4 @@ TEST(SpscRing, ProducerAndConsumerThreadsPassEveryItemInOrder) {
 }
 
 }  // namespace
-}  // namespace zant::audio
+}  // namespace zant::sound

@@ -186,7 +186,7 @@ TEST_F(CaptureTest, ThrowingConsumerDoesNotStopCapture) {
 }
 
 TEST_F(CaptureTest, StopHandsNothingOnAndLeavesNoThread) {
-  audio::PulseContext::instance().connect();
+  sound::PulseContext::instance().connect();
   const std::size_t threadsBefore = threadCount();
   {
     RecordingConsumer consumer;

@@ -182,7 +182,7 @@ TEST_F(PilotOut, ToneBlocksOfAnotherConnectionAreHeardMixedWithThePilot) {
   press();
   produce(20);  // 929 ms of pilot
   ASSERT_TRUE(pilot::test::waitUntil([&] { return zant::test::firstNonZero(tap.samples()) >= 0; }, 3000));
-  audio::OutputConnection other("other", nullptr);
+  sound::OutputConnection other("other", nullptr);
   ASSERT_EQ(other.open(StreamFormat{}), 0);
   const std::vector<std::int16_t> level(4 * 1103, 1000);
   ASSERT_EQ(other.write(level.data(), level.size() * 2, 0), 0);
@@ -205,7 +205,7 @@ class NoServer {
  public:
   NoServer() {
     if (const char* s = std::getenv("PULSE_SERVER")) saved_ = s;
-    audio::PulseContext::instance().disconnect();
+    sound::PulseContext::instance().disconnect();
     setenv("PULSE_SERVER", "unix:/nonexistent/zant-no-server", 1);
   }
   ~NoServer() {

@@ -17,7 +17,7 @@ class NoServer : public ::testing::Test {
     const char* s = std::getenv("PULSE_SERVER");
     had_ = s != nullptr;
     if (had_) saved_ = s;
-    audio::PulseContext::instance().disconnect();
+    sound::PulseContext::instance().disconnect();
     setenv("PULSE_SERVER", "unix:/nonexistent/zant-no-server", 1);
   }
   void TearDown() override {
@@ -25,7 +25,7 @@ class NoServer : public ::testing::Test {
       setenv("PULSE_SERVER", saved_.c_str(), 1);
     else
       unsetenv("PULSE_SERVER");
-    audio::PulseContext::instance().disconnect();
+    sound::PulseContext::instance().disconnect();
   }
 
  private:
