@@ -10,8 +10,7 @@ namespace zant {
 
 class DeviceError : public std::runtime_error {
  public:
-  DeviceError(const std::string& message, unsigned code)
-      : std::runtime_error(format(message, code)), code_(code) {}
+  DeviceError(const std::string& message, unsigned code) : std::runtime_error(format(message, code)), code_(code) {}
   unsigned code() const { return code_; }
 
   static std::string format(const std::string& message, unsigned code);

@@ -21,9 +21,7 @@ InputConnection::InputConnection(std::string name, BlockReturned returned)
 
 InputConnection::~InputConnection() { close(); }
 
-bool InputConnection::streamReady() const {
-  return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY;
-}
+bool InputConnection::streamReady() const { return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY; }
 
 bool InputConnection::isOpen() const {
   LoopLock lock;
@@ -38,9 +36,7 @@ void InputConnection::onStreamState(pa_stream* s, void* self) {
   PulseContext::instance().signal();
 }
 
-void InputConnection::onRead(pa_stream*, size_t, void* self) {
-  static_cast<InputConnection*>(self)->readAvailable();
-}
+void InputConnection::onRead(pa_stream*, size_t, void* self) { static_cast<InputConnection*>(self)->readAvailable(); }
 
 namespace {
 

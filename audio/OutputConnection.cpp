@@ -17,8 +17,7 @@ constexpr pa_usec_t kPollMaxUsec = 50000;
 constexpr std::size_t kTailPadFrames = 2048;
 }  // namespace
 
-OutputConnection::OutputConnection(std::string name, BlockDone done)
-    : name_(std::move(name)), done_(std::move(done)) {
+OutputConnection::OutputConnection(std::string name, BlockDone done) : name_(std::move(name)), done_(std::move(done)) {
   // The sound context is made first, so it outlives every connection, also
   // connections held in static storage.
   PulseContext::instance();
@@ -26,9 +25,7 @@ OutputConnection::OutputConnection(std::string name, BlockDone done)
 
 OutputConnection::~OutputConnection() { close(); }
 
-bool OutputConnection::streamReady() const {
-  return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY;
-}
+bool OutputConnection::streamReady() const { return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY; }
 
 bool OutputConnection::isOpen() const {
   LoopLock lock;
@@ -82,22 +79,22 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   attr.maxlength = std::uint32_t(-1);
   attr.tlength = std::uint32_t(pa_usec_to_bytes(buffering_.latencyUsec, &spec_));
   attr.prebuf = std::uint32_t(-1);
-  attr.minreq = buffering_.requestUsec ? std::uint32_t(pa_usec_to_bytes(buffering_.requestUsec, &spec_))
-                                       : std::uint32_t(-1);
+  attr.minreq =
+      buffering_.requestUsec ? std::uint32_t(pa_usec_to_bytes(buffering_.requestUsec, &spec_)) : std::uint32_t(-1);
   attr.fragsize = std::uint32_t(-1);
   const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
-                                       PA_STREAM_INTERPOLATE_TIMING |
-                                       (startPaused ? PA_STREAM_START_CORKED : 0));
+                                       PA_STREAM_INTERPOLATE_TIMING | (startPaused ? PA_STREAM_START_CORKED : 0));
   int err = kOk;
   if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
     err = pa_context_errno(pc.context());
   } else {
     // 3. Wait for the stream to settle.
     const bool settled = pc.waitUntil(
-        [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || streamReady(); },
-        kOpenTimeoutMs);
-    if (!settled) err = kTimeout;
-    else if (!streamReady()) err = pa_context_errno(pc.context()) ? pa_context_errno(pc.context()) : PA_ERR_UNKNOWN;
+        [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || streamReady(); }, kOpenTimeoutMs);
+    if (!settled)
+      err = kTimeout;
+    else if (!streamReady())
+      err = pa_context_errno(pc.context()) ? pa_context_errno(pc.context()) : PA_ERR_UNKNOWN;
   }
   if (err == kOk) {
     // 4. A burst of writes before the first timing reply can exhaust
@@ -117,8 +114,8 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   serverBehind_ = 0;
   pending_.clear();
   silence_.assign(kTailPadFrames * pa_frame_size(&spec_), 0);
-  const pa_usec_t stageUsec = std::max<pa_usec_t>(buffering_.sendOnRequest ? buffering_.latencyUsec : 0,
-                                                  buffering_.holdUsec);
+  const pa_usec_t stageUsec =
+      std::max<pa_usec_t>(buffering_.sendOnRequest ? buffering_.latencyUsec : 0, buffering_.holdUsec);
   staged_.assign(pa_usec_to_bytes(stageUsec, &spec_), 0);
   lastError_.store(kOk, std::memory_order_relaxed);
   return kOk;
@@ -351,8 +348,7 @@ int OutputConnection::latencyUsec(std::uint64_t* usec) const {
   if (!streamReady()) return kNotOpen;
   pa_usec_t lat = 0;
   int negative = 0;
-  if (pa_stream_get_latency(stream_, &lat, &negative) < 0)
-    return pa_context_errno(pa_stream_get_context(stream_));
+  if (pa_stream_get_latency(stream_, &lat, &negative) < 0) return pa_context_errno(pa_stream_get_context(stream_));
   *usec = negative ? 0 : lat;
   return kOk;
 }

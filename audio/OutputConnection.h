@@ -105,9 +105,9 @@ class OutputConnection {
   // order, not yet sent. Counted in written_ already. Made at open.
   std::vector<char> staged_;
   std::size_t stagedBytes_ = 0;
-  bool holding_ = false;  // under the main-loop lock
-  std::uint64_t written_ = 0;  // bytes written since open
-  std::int64_t serverBehind_ = 0;  // written_ less the server's count: what flushes cut
+  bool holding_ = false;                  // under the main-loop lock
+  std::uint64_t written_ = 0;             // bytes written since open
+  std::int64_t serverBehind_ = 0;         // written_ less the server's count: what flushes cut
   std::uint64_t writtenAtUnderflow_ = 0;  // written_ when the server last ran dry
   // Written by write (caller thread), read by the sound thread; both under
   // the main-loop lock. One element: a block not yet played.

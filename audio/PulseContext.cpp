@@ -10,7 +10,7 @@ namespace zant::sound {
 namespace {
 constexpr int kConnectTimeoutMs = 3000;
 constexpr pa_usec_t kRetryUsec = 1000000;  // look for a lost server once a second
-}
+}  // namespace
 
 PulseContext& PulseContext::instance() {
   static PulseContext pc;
@@ -31,9 +31,7 @@ PulseContext::~PulseContext() {
   pa_threaded_mainloop_free(loop_);
 }
 
-void PulseContext::onContextState(pa_context*, void* self) {
-  static_cast<PulseContext*>(self)->contextStateChanged();
-}
+void PulseContext::onContextState(pa_context*, void* self) { static_cast<PulseContext*>(self)->contextStateChanged(); }
 
 // On the sound thread. A connected context that fails means the server went
 // away: said once on standard error, then looked for again until it answers.

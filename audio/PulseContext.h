@@ -67,7 +67,7 @@ class PulseContext {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   // The rest is touched with the lock held.
-  bool wasReady_ = false;    // the context reached READY since it was made
+  bool wasReady_ = false;      // the context reached READY since it was made
   bool reconnecting_ = false;  // the server was lost: look for it again
   pa_time_event* retry_ = nullptr;
   int pipeWire_ = -1;  // of the current context: -1 not asked yet, 0 or 1

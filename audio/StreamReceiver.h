@@ -24,7 +24,7 @@ class StreamReceiver {
   virtual void streamEnd() = 0;
 };
 
-using SampleReceiver = StreamReceiver<std::int16_t>;   // 16-bit mono samples
-using SpectrumReceiver = StreamReceiver<double>;       // 128 magnitudes per call
+using SampleReceiver = StreamReceiver<std::int16_t>;  // 16-bit mono samples
+using SpectrumReceiver = StreamReceiver<double>;      // 128 magnitudes per call
 
 }  // namespace zant

@@ -1,10 +1,9 @@
 #pragma once
 // Small helpers the benchmark programs share: a nearest-rank percentile and
 // the calling thread's CPU clock.
-#include <time.h>
-
 #include <algorithm>
 #include <cstddef>
+#include <time.h>
 #include <vector>
 
 namespace zant::bench {

@@ -76,7 +76,11 @@ void BM_QueueLongestAction(benchmark::State& state) {
   }
   audio.ResetWaveOut();
 }
-BENCHMARK(BM_QueueLongestAction)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QueueLongestAction)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Click to sound: after a sequence's first block is written, the server's
 // latency report says when its first sample is heard.
@@ -103,7 +107,11 @@ void BM_ClickToSound(benchmark::State& state) {
   }
   audio.ResetWaveOut();
 }
-BENCHMARK(BM_ClickToSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(30)
+BENCHMARK(BM_ClickToSound)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(30)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

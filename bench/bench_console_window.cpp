@@ -22,33 +22,35 @@ std::unique_ptr<zant::TForm1> gForm;
 std::unique_ptr<QWidget> gPlain;
 
 zant::TForm1& consoleWindow() {
-  if (!gForm) gForm = [] {
-    auto f = std::make_unique<zant::TForm1>();
-    try {
-      f->Loaded();
-    } catch (const zant::DeviceError& e) {
-      std::fprintf(stderr, "no capture (%s): the views stay empty\n", e.what());
-      f->FormCreate();
-    }
-    f->show();
-    QApplication::processEvents();
-    return f;
-  }();
+  if (!gForm)
+    gForm = [] {
+      auto f = std::make_unique<zant::TForm1>();
+      try {
+        f->Loaded();
+      } catch (const zant::DeviceError& e) {
+        std::fprintf(stderr, "no capture (%s): the views stay empty\n", e.what());
+        f->FormCreate();
+      }
+      f->show();
+      QApplication::processEvents();
+      return f;
+    }();
   return *gForm;
 }
 
 QWidget& plainWindow() {
-  if (!gPlain) gPlain = [] {
-    auto p = std::make_unique<QWidget>();
-    p->setFixedSize(621, 537);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, QColor(128, 128, 128));
-    p->setPalette(pal);
-    p->show();
-    QApplication::processEvents();
-    return p;
-  }();
+  if (!gPlain)
+    gPlain = [] {
+      auto p = std::make_unique<QWidget>();
+      p->setFixedSize(621, 537);
+      p->setAutoFillBackground(true);
+      QPalette pal = p->palette();
+      pal.setColor(QPalette::Window, QColor(128, 128, 128));
+      p->setPalette(pal);
+      p->show();
+      QApplication::processEvents();
+      return p;
+    }();
   return *gPlain;
 }
 

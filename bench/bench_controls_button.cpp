@@ -1,14 +1,15 @@
 // Paint cost of the lit button: composing one 89 x 33 channel button in each
 // look, and repainting a console-sized window with all 41 buttons.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <array>
-#include <vector>
-
 #include "controls/Fonts.h"
 #include "controls/FreeButton.h"
 #include "controls/FreeButtonPainter.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -43,7 +44,12 @@ void BM_ComposeChannelButton(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(FreeButtonPainter::render(s));
   st.SetLabel(s.pressed ? "down" : "up");
 }
-BENCHMARK(BM_ComposeChannelButton)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ComposeChannelButton)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // The 41 buttons at their places in a 621 x 537 window.
 struct Console {
@@ -93,7 +99,12 @@ void BM_RepaintConsoleButtons(benchmark::State& st) {
   }
   st.SetLabel(recompose ? "41 recomposed" : "41 cached");
 }
-BENCHMARK(BM_RepaintConsoleButtons)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RepaintConsoleButtons)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -1,13 +1,14 @@
 // Segment text display: paint with a warm cache, first paint after a resize,
 // and the frequency display's share of one core at 86 text changes a second.
-#include <benchmark/benchmark.h>
+#include "bench/BenchStats.h"
+#include "controls/ILSegmentText.h"
 
 #include <QApplication>
 #include <QImage>
-#include <cmath>
 
-#include "bench/BenchStats.h"
-#include "controls/ILSegmentText.h"
+#include <benchmark/benchmark.h>
+
+#include <cmath>
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "bench/BenchStats.h"
 #include "monitor/ALAudioIn.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,8 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -94,12 +94,15 @@ int main(int argc, char** argv) {
   const double blockSec = 1024.0 / 22050.0;
   double t0 = 1e30;
   for (std::size_t k = 0; k < timings.size(); ++k)
-    t0 = std::min(t0, std::chrono::duration<double>(timings[k].consumersIn - started).count() - double(k + 1) * blockSec);
+    t0 = std::min(t0,
+                  std::chrono::duration<double>(timings[k].consumersIn - started).count() - double(k + 1) * blockSec);
   for (std::size_t k = 0; k < timings.size(); ++k) {
     const HandOffTiming& t = timings[k];
     wakeUs.push_back(std::chrono::duration<double, std::micro>(t.consumersIn - t.returned).count());
     requeueUs.push_back(std::chrono::duration<double, std::micro>(t.requeued - t.consumersOut).count());
-    overheadUs.push_back(std::chrono::duration<double, std::micro>((t.consumersIn - t.returned) + (t.requeued - t.consumersOut)).count());
+    overheadUs.push_back(
+        std::chrono::duration<double, std::micro>((t.consumersIn - t.returned) + (t.requeued - t.consumersOut))
+            .count());
     const double end = t0 + double(k + 1) * blockSec;
     lateMs.push_back(1000.0 * (std::chrono::duration<double>(t.consumersIn - started).count() - end));
   }
@@ -107,12 +110,13 @@ int main(int argc, char** argv) {
               elapsed / blockSec, threads::priorityName(capture.capturePriority()));
   std::printf("hand-off overhead per block: median %.1f us, p99 %.1f us\n", percentile(overheadUs, 0.5),
               percentile(overheadUs, 0.99));
-  std::printf("  of which: notice to capture thread median %.1f us, re-queue median %.1f us\n",
-              percentile(wakeUs, 0.5), percentile(requeueUs, 0.5));
+  std::printf("  of which: notice to capture thread median %.1f us, re-queue median %.1f us\n", percentile(wakeUs, 0.5),
+              percentile(requeueUs, 0.5));
   std::printf("hand-off delay beyond the earliest block: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
               percentile(lateMs, 0.5), percentile(lateMs, 0.99), percentile(lateMs, 1.0));
-  std::printf("first block after start: %.1f ms\n",
-              timings.empty() ? 0.0 : std::chrono::duration<double, std::milli>(timings[0].consumersIn - started).count());
+  std::printf(
+      "first block after start: %.1f ms\n",
+      timings.empty() ? 0.0 : std::chrono::duration<double, std::milli>(timings[0].consumersIn - started).count());
   if (daemon > 0)
     std::printf("sound server CPU: %.3f %% idle, %.3f %% while capturing, caused by the capture %.3f %% of a core\n",
                 idleShare, busyShare, busyShare - idleShare);

@@ -27,7 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = 22050;
-constexpr int kThreshold = 10000;   // the click is 20000, the rest silence
+constexpr int kThreshold = 10000;  // the click is 20000, the rest silence
 constexpr int kBlock = 1024;
 
 bool isClick(std::int16_t s) { return s > kThreshold || s < -kThreshold; }
@@ -164,8 +164,8 @@ void BM_CaptureHandOffLatency(benchmark::State& state) {
   capture.addOutput(&consumer);
   const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
   int err = 0;
-  pa_simple* out = pa_simple_new(nullptr, "latency-click", PA_STREAM_PLAYBACK, nullptr, "click", &spec, nullptr,
-                                 nullptr, &err);
+  pa_simple* out =
+      pa_simple_new(nullptr, "latency-click", PA_STREAM_PLAYBACK, nullptr, "click", &spec, nullptr, nullptr, &err);
   try {
     capture.Start();
   } catch (const std::exception& e) {

@@ -23,8 +23,8 @@ std::vector<std::int16_t> toneBlock(double phase) {
   std::vector<std::int16_t> block(1024);
   for (int n = 0; n < 1024; ++n) {
     const double t = 2.0 * std::numbers::pi * n / 22050.0;
-    block[n] = static_cast<std::int16_t>(std::lround(0.6 * 32767.0 * std::sin(1000.0 * t + phase) +
-                                                     300.0 * std::sin(37.0 * t)));
+    block[n] = static_cast<std::int16_t>(
+        std::lround(0.6 * 32767.0 * std::sin(1000.0 * t + phase) + 300.0 * std::sin(37.0 * t)));
   }
   return block;
 }
@@ -32,7 +32,8 @@ std::vector<std::int16_t> toneBlock(double phase) {
 // A spectrum with a peak at bin 12 (about 1 kHz) over a ragged floor.
 std::vector<double> peakSpectrum(double shift) {
   std::vector<double> m(128);
-  for (int k = 1; k < 128; ++k) m[k] = 40.0 + 25.0 * std::sin(k * 1.7 + shift) + 9000.0 * std::exp(-(k - 12) * (k - 12) / 2.0);
+  for (int k = 1; k < 128; ++k)
+    m[k] = 40.0 + 25.0 * std::sin(k * 1.7 + shift) + 9000.0 * std::exp(-(k - 12) * (k - 12) / 2.0);
   m[0] = 0.0;
   return m;
 }

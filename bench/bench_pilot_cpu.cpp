@@ -136,14 +136,17 @@ int main(int argc, char** argv) {
   std::printf(" %%\n");
   const double median = bench::percentile(shares, 0.5);
   std::printf("baseline, a thread woken every 46.44 ms by its own clock: %.3f %% of one core\n", baseline);
-  std::printf("pilot running %.0f s: median of %zu windows = %.2f %% of one core, %.1f x the baseline; state %s; "
-              "notification thread %s\n",
-              seconds, shares.size(), median, baseline > 0 ? median / baseline : 0.0,
-              out.state() == TALAudioOut::State::Playing ? "playing" : "NOT playing",
-              threads::priorityName(out.notificationPriority()));
+  std::printf(
+      "pilot running %.0f s: median of %zu windows = %.2f %% of one core, %.1f x the baseline; state %s; "
+      "notification thread %s\n",
+      seconds, shares.size(), median, baseline > 0 ? median / baseline : 0.0,
+      out.state() == TALAudioOut::State::Playing ? "playing" : "NOT playing",
+      threads::priorityName(out.notificationPriority()));
   const auto [perBlock, handOff] = timing.medians();
-  std::printf("producer thread per block in service: median %.1f us (wake-up, cosine, hand-off), of which hand-off "
-              "%.1f us; %zu blocks\n", perBlock, handOff, timing.blocks());
+  std::printf(
+      "producer thread per block in service: median %.1f us (wake-up, cosine, hand-off), of which hand-off "
+      "%.1f us; %zu blocks\n",
+      perBlock, handOff, timing.blocks());
   gen.setEnabled(false);
   out.setEnabled(false);
   return 0;

@@ -3,10 +3,10 @@
 // k due at floor(k * 46.4399) + 1 ms after the clock started). The waiting
 // thread keeps to the timer's processor, as a generator's producer does.
 //   bench_pilot_pacing [seconds, default 120]
-#include "threads/ThreadAffinity.h"
 #include "pilot/BlockClock.h"
 #include "pilot/MillisecondTimer.h"
 #include "pilot/PilotFormat.h"
+#include "threads/ThreadAffinity.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,8 +2,8 @@
 
 #include "audio/DeviceError.h"
 #include "console/Unit4.h"
-#include "monitor/ALAudioIn.h"
 #include "controls/Fonts.h"
+#include "monitor/ALAudioIn.h"
 
 #include <QApplication>
 #include <QMessageBox>

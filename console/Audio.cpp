@@ -1,7 +1,6 @@
 #include "console/Audio.h"
 
 #include "audio/PulseContext.h"
-
 #include "audio/Result.h"
 #include "console/ToneSynth.h"
 
@@ -77,9 +76,7 @@ std::int16_t Audio::sample(int block, int i) const {
   return std::int16_t(std::uint16_t(d[2 * i] | (d[2 * i + 1] << 8)));
 }
 
-void Audio::StoreSample(int block, int i, double x) {
-  storeSample(blocks_[block].data.get(), i, x);
-}
+void Audio::StoreSample(int block, int i, double x) { storeSample(blocks_[block].data.get(), i, x); }
 
 void Audio::FillToneBlock(int block) {
   fillTone(blocks_[block].data.get(), kBlockSamples, ToneFrequency, SampleCount, SampleRate);

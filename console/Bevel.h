@@ -2,6 +2,7 @@
 // TBevel: an etched frame (lowered groove), no fill. A highlight outline at
 // (1, 1)..(W − 1, H − 1) with a shadow outline at (0, 0)..(W − 2, H − 2) over it.
 #include <QWidget>
+
 #include <cstdint>
 
 namespace zant {

@@ -8,6 +8,7 @@ const std::array<std::int32_t, 11> ToneTable = {0, 1071, 1207, 1241, 1309, 1411,
 // labels for the tones differ); the vacant rows 27, 28 of mode 0 keep the
 // tones that mode 1 sends there, and rows 29, 30 of mode 1 those of mode 0.
 // Mode 2 has tones of its own and no tones on its vacant rows.
+// clang-format off
 const std::array<std::array<ChannelRow, kChannelCount + 1>, kModeCount> ChannelPlan = {{
     {{{"", 0, 0},
       {"3 - 8", 1, 3},  // 1
@@ -106,5 +107,6 @@ const std::array<std::array<ChannelRow, kChannelCount + 1>, kModeCount> ChannelP
       {" - ", 0, 0},  // 30
     }},
 }};
+// clang-format on
 
 }  // namespace zant

@@ -11,8 +11,8 @@ constexpr int kModeCount = 3;
 constexpr int kChannelCount = 30;
 
 struct ChannelRow {
-  const char* Caption;    // at most 7 characters; " - " when vacant
-  std::int32_t FirstTone;   // tone number 1..10, 0 for none
+  const char* Caption;     // at most 7 characters; " - " when vacant
+  std::int32_t FirstTone;  // tone number 1..10, 0 for none
   std::int32_t SecondTone;
 };
 

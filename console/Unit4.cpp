@@ -114,8 +114,10 @@ void TForm1::QueueToneBlock(int block, bool pilot) {
   // A block exists only after a successful open; a held block is never
   // refilled (a sequence always resets the output first, so none is).
   if (audio.blocksReady() && !audio.blockHeld(block)) {
-    if (pilot) audio.FillPilotToneBlock(block);
-    else audio.FillToneBlock(block);
+    if (pilot)
+      audio.FillPilotToneBlock(block);
+    else
+      audio.FillToneBlock(block);
     audio.WriteBlock(block);
   }
   audio.SampleCount += Audio::kBlockSamples;

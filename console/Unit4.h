@@ -41,11 +41,11 @@ class TForm1 : public QWidget {
   // ---- controls, by their layout names ----
   TFreeButton* FreeButton(int n) const { return freeButtons_[n]; }  // 1..41
   QLabel* StaticText(int n) const { return staticTexts_[n]; }       // 1..30
-  TBevel* Bevel(int n) const { return bevels_[n]; }                  // 1..6
-  TILSegmentText* ILSegmentText1 = nullptr;  // status, 13 cells
-  TILSegmentText* ILSegmentText2 = nullptr;  // frequency, 5 cells
-  TSLScope* SLScope1 = nullptr;              // waveform
-  TSLScope* SLScope2 = nullptr;              // spectrum
+  TBevel* Bevel(int n) const { return bevels_[n]; }                 // 1..6
+  TILSegmentText* ILSegmentText1 = nullptr;                         // status, 13 cells
+  TILSegmentText* ILSegmentText2 = nullptr;                         // frequency, 5 cells
+  TSLScope* SLScope1 = nullptr;                                     // waveform
+  TSLScope* SLScope2 = nullptr;                                     // spectrum
   TALAudioIn* ALAudioIn1 = nullptr;
   TALSpectrum* ALSpectrum1 = nullptr;
   TALAudioOut* ALAudioOut1 = nullptr;

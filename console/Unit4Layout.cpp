@@ -31,8 +31,17 @@ constexpr int kRowTop[6] = {288, 320, 352, 384, 416, 448};
 constexpr int kLabelLeft[5] = {8, 131, 251, 371, 491};
 constexpr int kLabelTop[6] = {293, 326, 358, 390, 422, 454};
 
-struct BevelSpec { int n, x, y, w, h; };
-struct ButtonSpec { int n; const char* caption; int x, y, w, h; std::uint32_t color; int lightSize; int tag; };
+struct BevelSpec {
+  int n, x, y, w, h;
+};
+struct ButtonSpec {
+  int n;
+  const char* caption;
+  int x, y, w, h;
+  std::uint32_t color;
+  int lightSize;
+  int tag;
+};
 
 // The lit buttons other than the channel buttons. 41 and 31 keep the
 // default face colour 4473924.
@@ -124,8 +133,7 @@ void TForm1::createLayout() {
   //    only channels 1 to 14 (FormCreate numbers them all).
   for (int n = 1; n <= kChannelCount; ++n) {
     const int c = (n - 1) / 6, r = (n - 1) % 6;
-    button(n, kColumnLeft[c], kRowTop[r], 89, 33, n == 2 ? kMoneyGreen : kChannelLayoutColor, 8, "",
-           n <= 14 ? n : 0);
+    button(n, kColumnLeft[c], kRowTop[r], 89, 33, n == 2 ? kMoneyGreen : kChannelLayoutColor, 8, "", n <= 14 ? n : 0);
   }
   // 3. Clear, press-to-talk, service calls, modes; then the status frame,
   //    transmit and receive ("ПРМ" over "ПРД"), the frequency frame.

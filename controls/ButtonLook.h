@@ -2,6 +2,7 @@
 // The colours and the face offset of a lit button in its up or down look.
 #include <QPoint>
 #include <QRgb>
+
 #include <cstdint>
 
 namespace zant {

@@ -1,6 +1,7 @@
 #pragma once
 // Arithmetic on 0x00BBGGRR colour values: shades and conversion to Qt.
 #include <QRgb>
+
 #include <algorithm>
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "controls/FreeButton.h"
 
+#include "controls/Fonts.h"
+#include "controls/SystemColors.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-
-#include "controls/Fonts.h"
-#include "controls/SystemColors.h"
 
 namespace zant {
 

@@ -6,13 +6,14 @@
 // shifts the face 2 pixels right and down; every left release toggles the
 // lamp. The picture is composed off screen (FreeButtonPainter) and kept until
 // something it shows changes.
+#include "controls/FreeButtonPainter.h"
+
 #include <QFont>
 #include <QImage>
 #include <QWidget>
+
 #include <cstdint>
 #include <functional>
-
-#include "controls/FreeButtonPainter.h"
 
 namespace zant {
 
@@ -31,8 +32,7 @@ class TFreeButton : public QWidget {
   enum TextPositionKind { tpMiddleCenter };
 
   using ClickEvent = std::function<void(TFreeButton* sender)>;
-  using MouseEvent = std::function<void(TFreeButton* sender, Qt::MouseButton button,
-                                        ShiftState shift, QPoint pos)>;
+  using MouseEvent = std::function<void(TFreeButton* sender, Qt::MouseButton button, ShiftState shift, QPoint pos)>;
 
   explicit TFreeButton(QWidget* parent = nullptr);
 
@@ -93,9 +93,9 @@ class TFreeButton : public QWidget {
   void redrawNow();
 
   FreeButtonState state_;
-  QImage canvas_;             // the last composed picture
-  bool canvasStale_ = true;   // state_ changed since canvas_ was composed
-  bool clickArmed_ = false;   // a single left press awaits its release
+  QImage canvas_;            // the last composed picture
+  bool canvasStale_ = true;  // state_ changed since canvas_ was composed
+  bool clickArmed_ = false;  // a single left press awaits its release
   bool enabled_ = true;
   std::int32_t tag_ = 0;
 };

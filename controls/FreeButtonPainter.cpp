@@ -1,13 +1,14 @@
 #include "controls/FreeButtonPainter.h"
 
-#include <QFontMetrics>
-#include <QPainter>
-#include <array>
-
 #include "controls/ButtonLook.h"
 #include "controls/ColorValue.h"
 #include "controls/PixelPainter.h"
 #include "controls/SystemColors.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <array>
 
 namespace zant {
 
@@ -23,7 +24,8 @@ struct ShadowStep {
   int left;
 };
 
-constexpr std::array<ShadowStep, 5> kUpShadow = {{{100, 4, 4, 3}, {75, 3, 4, 3}, {50, 2, 5, 4}, {25, 1, 5, 4}, {0, 0, 0, 0}}};
+constexpr std::array<ShadowStep, 5> kUpShadow = {
+    {{100, 4, 4, 3}, {75, 3, 4, 3}, {50, 2, 5, 4}, {25, 1, 5, 4}, {0, 0, 0, 0}}};
 constexpr std::array<ShadowStep, 3> kDownShadow = {{{100, 2, 4, 3}, {50, 1, 5, 4}, {0, 0, 0, 0}}};
 
 template <std::size_t N>

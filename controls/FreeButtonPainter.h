@@ -2,13 +2,14 @@
 // Composes the whole picture of a lit button off screen: a W x H canvas in
 // the back colour with the w x h face image (w = W - 4, h = H - 4) copied
 // onto it and the drop shadow drawn around it.
+#include "controls/SystemColors.h"
+
 #include <QFont>
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <cstdint>
 
-#include "controls/SystemColors.h"
+#include <cstdint>
 
 namespace zant {
 

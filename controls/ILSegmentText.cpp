@@ -1,15 +1,14 @@
 #include "controls/ILSegmentText.h"
 
-#include <QPainter>
-#include <algorithm>
-
 #include "controls/SegmentTextLayout.h"
+
+#include <QPainter>
+
+#include <algorithm>
 
 namespace zant {
 
-TILSegmentText::TILSegmentText(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TILSegmentText::TILSegmentText(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 TILSegmentText::~TILSegmentText() = default;
 

@@ -1,12 +1,13 @@
 #pragma once
 // TILSegmentText: text shown as sixteen- or seven-segment LED characters in a
 // fixed grid of cells; lit segments glow yellow-green, unlit ones stay dim.
-#include <QWidget>
-#include <cstdint>
-#include <memory>
-
 #include "controls/SegmentDisplayCache.h"
 #include "controls/SegmentSettings.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
 
 namespace zant {
 

@@ -14,6 +14,7 @@
 // - everything outside the image is clipped.
 #include <QImage>
 #include <QPoint>
+
 #include <initializer_list>
 
 namespace zant {

@@ -41,8 +41,7 @@ SegmentDisplayCache::SegmentDisplayCache(const SegmentDisplaySetup& setup) : set
   setup_.cols = std::max(setup_.cols, 1);
   setup_.rows = std::max(setup_.rows, 1);
   cell_ = cellSizeOf(setup_.size, setup_.cols, setup_.rows);
-  geometry_ = computeCellGeometry(cell_, setup_.kind, setup_.segments, setup_.decimalPoint,
-                                  setup_.indents);
+  geometry_ = computeCellGeometry(cell_, setup_.kind, setup_.segments, setup_.decimalPoint, setup_.indents);
   for (const QPolygonF& s : geometry_.segments) centres_.push_back(polygonCentroid(s));
   litRamp_ = litRamp(setup_.segments.CenterColor, setup_.segments.Color);
   glowRamp_ = glowRamp(setup_.segments.Color);
@@ -76,8 +75,7 @@ void SegmentDisplayCache::buildPlacements() {
 void SegmentDisplayCache::buildBackground() {
   // An opaque face lets the background be copied rather than blended.
   const bool opaque = setup_.face.alpha() == 255;
-  background_ = QImage(setup_.size, opaque ? QImage::Format_RGB32
-                                           : QImage::Format_ARGB32_Premultiplied);
+  background_ = QImage(setup_.size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
   background_.fill(setup_.face);
   QPainter p(&background_);
   p.setRenderHint(QPainter::Antialiasing, setup_.antiAlias);
@@ -107,8 +105,7 @@ void SegmentDisplayCache::buildPhase(Phase& phase) const {
   }
 }
 
-const SegmentDisplayCache::GlyphSprites& SegmentDisplayCache::glyph(Phase& phase,
-                                                                    std::uint32_t mask) {
+const SegmentDisplayCache::GlyphSprites& SegmentDisplayCache::glyph(Phase& phase, std::uint32_t mask) {
   auto it = phase.glyphs.find(mask);
   if (it != phase.glyphs.end()) return it.value();
   // Odd masks (not from the glyph table) must not grow the cache without end.

@@ -2,15 +2,16 @@
 // Everything the segment text display draws that depends only on its size
 // and settings: the face with every segment unlit, and per cell position the
 // glow and lit images of each segment and of each glyph shown so far.
+#include "controls/SegmentGeometry.h"
+#include "controls/SegmentShading.h"
+
 #include <QColor>
 #include <QHash>
 #include <QPainter>
 #include <QSize>
+
 #include <cstdint>
 #include <vector>
-
-#include "controls/SegmentGeometry.h"
-#include "controls/SegmentShading.h"
 
 namespace zant {
 

@@ -1,6 +1,7 @@
 #include "controls/SegmentGeometry.h"
 
 #include <QLineF>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -59,14 +60,13 @@ QLineF shifted(QPointF a, QPointF b, double d, QPointF towards) {
 
 QPolygonF horizontal(QPointF p1, QPointF p2, double T) {
   const double h = T / 2;
-  return QPolygonF({p1, {p1.x() + h, p1.y() - h}, {p2.x() - h, p2.y() - h}, p2,
-                    {p2.x() - h, p2.y() + h}, {p1.x() + h, p1.y() + h}});
+  return QPolygonF(
+      {p1, {p1.x() + h, p1.y() - h}, {p2.x() - h, p2.y() - h}, p2, {p2.x() - h, p2.y() + h}, {p1.x() + h, p1.y() + h}});
 }
 
 QPolygonF vertical(QPointF P, QPointF Q, double T) {
   const double h = T / 2;
-  return QPolygonF({P, P + QPointF(h, h), Q + QPointF(h, -h), Q, Q + QPointF(-h, -h),
-                    P + QPointF(-h, h)});
+  return QPolygonF({P, P + QPointF(h, h), Q + QPointF(h, -h), Q, Q + QPointF(-h, -h), P + QPointF(-h, h)});
 }
 
 // Right or left side of a vertical hexagon (the two long sides).
@@ -76,8 +76,7 @@ QLineF leftSide(const QPolygonF& v) { return QLineF(v[5], v[4]); }
 // A diagonal: the band of width T from one corner of its free space to the
 // opposite corner. The free space lies between the outer and the centre
 // vertical (each kept G away) and between two horizontal bar edges.
-QPolygonF diagonal(QLineF leftBound, QLineF rightBound, double yTop, double yBottom,
-                   bool fromTopLeft, double T) {
+QPolygonF diagonal(QLineF leftBound, QLineF rightBound, double yTop, double yBottom, bool fromTopLeft, double T) {
   const QPointF tl = atHeight(leftBound.p1(), leftBound.p2(), yTop);
   const QPointF tr = atHeight(rightBound.p1(), rightBound.p2(), yTop);
   const QPointF br = atHeight(rightBound.p1(), rightBound.p2(), yBottom);
@@ -115,14 +114,10 @@ void addSixteen(CellGeometry& g, double W, std::vector<QPolygonF>& s) {
   const auto toward = [&](QLineF side, QPointF p) { return shifted(side.p1(), side.p2(), G, p); };
   const QPointF leftOfI = s[11][5] - QPointF(T, 0), rightOfI = s[11][1] + QPointF(T, 0);
   const QPointF leftOfL = s[14][5] - QPointF(T, 0), rightOfL = s[14][1] + QPointF(T, 0);
-  s[10] = diagonal(inward(rightSide(s[7])), toward(leftSide(s[11]), leftOfI), upperTop,
-                   upperBottom, true, T);
-  s[12] = diagonal(toward(rightSide(s[11]), rightOfI), inward(leftSide(s[2])), upperTop,
-                   upperBottom, false, T);
-  s[13] = diagonal(toward(rightSide(s[14]), rightOfL), inward(leftSide(s[3])), lowerTop,
-                   lowerBottom, true, T);
-  s[15] = diagonal(inward(rightSide(s[6])), toward(leftSide(s[14]), leftOfL), lowerTop,
-                   lowerBottom, false, T);
+  s[10] = diagonal(inward(rightSide(s[7])), toward(leftSide(s[11]), leftOfI), upperTop, upperBottom, true, T);
+  s[12] = diagonal(toward(rightSide(s[11]), rightOfI), inward(leftSide(s[2])), upperTop, upperBottom, false, T);
+  s[13] = diagonal(toward(rightSide(s[14]), rightOfL), inward(leftSide(s[3])), lowerTop, lowerBottom, true, T);
+  s[15] = diagonal(inward(rightSide(s[6])), toward(leftSide(s[14]), leftOfL), lowerTop, lowerBottom, false, T);
 }
 
 void addSeven(CellGeometry& g, double W, std::vector<QPolygonF>& s) {
@@ -140,13 +135,11 @@ void addSeven(CellGeometry& g, double W, std::vector<QPolygonF>& s) {
 }  // namespace
 
 QSizeF cellSizeOf(QSize control, int cols, int rows) {
-  return QSizeF(double(control.width()) / std::max(cols, 1),
-                double(control.height()) / std::max(rows, 1));
+  return QSizeF(double(control.width()) / std::max(cols, 1), double(control.height()) / std::max(rows, 1));
 }
 
 CellGeometry computeCellGeometry(QSizeF cell, SegmentKind kind, const TSegmentsSettings& segments,
-                                 const TDecimalPointSettings& decimalPoint,
-                                 const TIndents& indents) {
+                                 const TDecimalPointSettings& decimalPoint, const TIndents& indents) {
   CellGeometry g;
   // 1. Cell and frame.
   g.W = cell.width() - 1;

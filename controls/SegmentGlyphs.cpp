@@ -17,7 +17,8 @@ constexpr Entry kSixteen[] = {
     // Characters of the status texts.
     {'-', seg16::g1 | seg16::g2},
     {'/', seg16::j | seg16::m},
-    {'0', seg16::a1 | seg16::a2 | seg16::b | seg16::c | seg16::d1 | seg16::d2 | seg16::e | seg16::f | seg16::j | seg16::m},
+    {'0',
+     seg16::a1 | seg16::a2 | seg16::b | seg16::c | seg16::d1 | seg16::d2 | seg16::e | seg16::f | seg16::j | seg16::m},
     {'1', seg16::b | seg16::c | seg16::j},
     {'2', seg16::a1 | seg16::a2 | seg16::b | seg16::d1 | seg16::d2 | seg16::e | seg16::g1 | seg16::g2},
     {'3', seg16::a1 | seg16::a2 | seg16::b | seg16::c | seg16::d1 | seg16::d2 | seg16::g1 | seg16::g2},
@@ -25,7 +26,8 @@ constexpr Entry kSixteen[] = {
     {'5', seg16::a1 | seg16::a2 | seg16::d1 | seg16::d2 | seg16::f | seg16::g1 | seg16::k},
     {'6', seg16::a1 | seg16::a2 | seg16::c | seg16::d1 | seg16::d2 | seg16::e | seg16::f | seg16::g1 | seg16::g2},
     {'7', seg16::a1 | seg16::a2 | seg16::b | seg16::c},
-    {'8', seg16::a1 | seg16::a2 | seg16::b | seg16::c | seg16::d1 | seg16::d2 | seg16::e | seg16::f | seg16::g1 | seg16::g2},
+    {'8',
+     seg16::a1 | seg16::a2 | seg16::b | seg16::c | seg16::d1 | seg16::d2 | seg16::e | seg16::f | seg16::g1 | seg16::g2},
     {'9', seg16::a1 | seg16::a2 | seg16::b | seg16::c | seg16::d1 | seg16::d2 | seg16::f | seg16::g1 | seg16::g2},
     {'A', seg16::a1 | seg16::a2 | seg16::b | seg16::c | seg16::e | seg16::f | seg16::g1 | seg16::g2},
     {'B', seg16::a1 | seg16::a2 | seg16::b | seg16::c | seg16::d1 | seg16::d2 | seg16::g2 | seg16::i | seg16::l},
@@ -52,8 +54,10 @@ constexpr Entry kSixteen[] = {
     {'!', seg16::i},
     {'"', seg16::f | seg16::i},
     {'#', seg16::b | seg16::c | seg16::d1 | seg16::d2 | seg16::g1 | seg16::g2 | seg16::i | seg16::l},
-    {'$', seg16::a1 | seg16::a2 | seg16::c | seg16::d1 | seg16::d2 | seg16::f | seg16::g1 | seg16::g2 | seg16::i | seg16::l},
-    {'%', seg16::a1 | seg16::c | seg16::d2 | seg16::f | seg16::g1 | seg16::g2 | seg16::i | seg16::j | seg16::l | seg16::m},
+    {'$',
+     seg16::a1 | seg16::a2 | seg16::c | seg16::d1 | seg16::d2 | seg16::f | seg16::g1 | seg16::g2 | seg16::i | seg16::l},
+    {'%',
+     seg16::a1 | seg16::c | seg16::d2 | seg16::f | seg16::g1 | seg16::g2 | seg16::i | seg16::j | seg16::l | seg16::m},
     {'&', seg16::a1 | seg16::d1 | seg16::d2 | seg16::e | seg16::g1 | seg16::h | seg16::j | seg16::k},
     {'\'', seg16::j},
     {'(', seg16::a2 | seg16::d2 | seg16::i | seg16::l},
@@ -117,6 +121,7 @@ constexpr Entry kSixteen[] = {
 // Seven segments. Seven bars cannot give every character a shape of its own:
 // a capital and its small letter always differ, but some letters share a
 // shape with a digit or with each other.
+// clang-format off
 constexpr Entry kSeven[] = {
     {'0', 0x3F}, {'1', 0x06}, {'2', 0x5B}, {'3', 0x4F}, {'4', 0x66},
     {'5', 0x6D}, {'6', 0x7D}, {'7', 0x07}, {'8', 0x7F}, {'9', 0x6F},
@@ -140,6 +145,7 @@ constexpr Entry kSeven[] = {
     {'^', 0x23}, {'_', 0x08}, {'`', 0x20}, {'{', 0x61}, {'|', 0x30},
     {'}', 0x43}, {'~', 0x01},
 };
+// clang-format on
 
 template <std::size_t N>
 constexpr Table makeTable(const Entry (&entries)[N]) {
@@ -155,9 +161,7 @@ constexpr Table kSevenTable = makeTable(kSeven);
 
 int segmentCount(SegmentKind kind) { return kind == SegmentKind::Sixteen ? 16 : 7; }
 
-std::uint32_t decimalPointBit(SegmentKind kind) {
-  return kind == SegmentKind::Sixteen ? seg16::dp : seg7::dp;
-}
+std::uint32_t decimalPointBit(SegmentKind kind) { return kind == SegmentKind::Sixteen ? seg16::dp : seg7::dp; }
 
 std::uint32_t glyphMask(SegmentKind kind, QChar ch) {
   const char16_t code = ch.unicode();

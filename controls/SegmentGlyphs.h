@@ -2,6 +2,7 @@
 // Glyph tables of the segment text display: one byte of text -> the mask of
 // lit segments (bit n lights segment n).
 #include <QChar>
+
 #include <cstdint>
 
 namespace zant {

@@ -11,21 +11,19 @@ struct TSegmentSize {
   double Value = 0;
   bool Proportional = true;
 
-  double pixels(double base) const {
-    return Proportional && Value <= 100.0 ? Value * base : Value;
-  }
+  double pixels(double base) const { return Proportional && Value <= 100.0 ? Value * base : Value; }
   bool operator==(const TSegmentSize&) const = default;
 };
 
 struct TInactiveColor {
-  bool AutoColor = true;      // unlit = lit colour × 0.22
-  QColor Color{0, 0x38, 0};   // used when AutoColor is false
+  bool AutoColor = true;     // unlit = lit colour × 0.22
+  QColor Color{0, 0x38, 0};  // used when AutoColor is false
   bool operator==(const TInactiveColor&) const = default;
 };
 
 struct TSegmentsSettings {
-  TSegmentSize Width{0.13};   // thickness, of the cell's smaller side
-  TSegmentSize Gap{0.01};     // between neighbours, of the cell's smaller side
+  TSegmentSize Width{0.13};         // thickness, of the cell's smaller side
+  TSegmentSize Gap{0.01};           // between neighbours, of the cell's smaller side
   QColor Color{0, 255, 0};          // rim of a lit segment
   QColor CenterColor{255, 255, 0};  // centre of a lit segment
   TInactiveColor InactiveColor;
@@ -42,13 +40,13 @@ struct TDecimalPointOffset {
 struct TDecimalPointSettings {
   bool Visible = true;
   TDecimalPointOffset Offset;
-  TSegmentSize Size{0.13};    // diameter, of the cell's smaller side
+  TSegmentSize Size{0.13};  // diameter, of the cell's smaller side
   bool operator==(const TDecimalPointSettings&) const = default;
 };
 
 struct TIndents {
-  TSegmentSize Left{0.10}, Right{0.10};   // of the cell width
-  TSegmentSize Top{0.10}, Bottom{0.10};   // of the cell height
+  TSegmentSize Left{0.10}, Right{0.10};  // of the cell width
+  TSegmentSize Top{0.10}, Bottom{0.10};  // of the cell height
   bool operator==(const TIndents&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "controls/SegmentShading.h"
 
 #include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,8 +13,8 @@ struct Rgba {
 };
 
 Rgba mix(const Rgba& from, const Rgba& to, double t) {
-  return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
-          from.b + (to.b - from.b) * t, from.a + (to.a - from.a) * t};
+  return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+          from.a + (to.a - from.a) * t};
 }
 
 QRgb premultiplied(const Rgba& c) {
@@ -21,9 +22,7 @@ QRgb premultiplied(const Rgba& c) {
   return qRgba(v(c.r), v(c.g), v(c.b), static_cast<int>(std::lround(c.a)));
 }
 
-Rgba rgba(const QColor& c, int alpha) {
-  return {double(c.red()), double(c.green()), double(c.blue()), double(alpha)};
-}
+Rgba rgba(const QColor& c, int alpha) { return {double(c.red()), double(c.green()), double(c.blue()), double(alpha)}; }
 
 // Share of the glow colour at a position counted from the outline (0) to the
 // centre (1), linear between the points of the blend.
@@ -88,17 +87,14 @@ ColourRamp glowRamp(const QColor& colour) {
   return ramp;
 }
 
-Sprite shadeConvex(const QPolygonF& outline, QPointF centre, const ColourRamp& ramp,
-                   bool antiAlias) {
+Sprite shadeConvex(const QPolygonF& outline, QPointF centre, const ColourRamp& ramp, bool antiAlias) {
   // 1. The sprite covers the outline with one spare pixel on each side.
   const QRectF box = outline.boundingRect();
-  const QPoint topLeft(static_cast<int>(std::floor(box.left())) - 1,
-                       static_cast<int>(std::floor(box.top())) - 1);
-  const QPoint bottomRight(static_cast<int>(std::ceil(box.right())) + 1,
-                           static_cast<int>(std::ceil(box.bottom())) + 1);
-  Sprite sprite{QImage(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y(),
-                       QImage::Format_ARGB32_Premultiplied),
-                topLeft};
+  const QPoint topLeft(static_cast<int>(std::floor(box.left())) - 1, static_cast<int>(std::floor(box.top())) - 1);
+  const QPoint bottomRight(static_cast<int>(std::ceil(box.right())) + 1, static_cast<int>(std::ceil(box.bottom())) + 1);
+  Sprite sprite{
+      QImage(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y(), QImage::Format_ARGB32_Premultiplied),
+      topLeft};
   // 2. Coverage of the outline, anti-aliased by the raster engine.
   sprite.image.fill(Qt::transparent);
   {

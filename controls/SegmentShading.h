@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QPolygonF>
+
 #include <array>
 #include <vector>
 
@@ -48,7 +49,6 @@ struct Sprite {
 // The convex outline filled with the ramp, shaded about `centre`, clipped to
 // the outline's (anti-aliased) coverage. Coordinates are in pixels of the
 // target; the sprite covers the outline's bounding box.
-Sprite shadeConvex(const QPolygonF& outline, QPointF centre, const ColourRamp& ramp,
-                   bool antiAlias);
+Sprite shadeConvex(const QPolygonF& outline, QPointF centre, const ColourRamp& ramp, bool antiAlias);
 
 }  // namespace zant

@@ -4,8 +4,7 @@
 
 namespace zant {
 
-std::vector<std::uint32_t> layoutSegmentText(const QString& text, int cols, int rows,
-                                             SegmentKind kind) {
+std::vector<std::uint32_t> layoutSegmentText(const QString& text, int cols, int rows, SegmentKind kind) {
   cols = std::max(cols, 0);
   rows = std::max(rows, 0);
   std::vector<std::uint32_t> cells(static_cast<std::size_t>(cols) * rows, 0);

@@ -1,10 +1,11 @@
 #pragma once
 // Text layout of the segment text display: which mask each cell shows.
+#include "controls/SegmentGlyphs.h"
+
 #include <QString>
+
 #include <cstdint>
 #include <vector>
-
-#include "controls/SegmentGlyphs.h"
 
 namespace zant {
 
@@ -14,7 +15,6 @@ namespace zant {
 // character shows its glyph (0 where it has none). A full row runs on into
 // the next one. Cells past the end of the text are dark (0); characters past
 // the last cell are not shown.
-std::vector<std::uint32_t> layoutSegmentText(const QString& text, int cols, int rows,
-                                             SegmentKind kind);
+std::vector<std::uint32_t> layoutSegmentText(const QString& text, int cols, int rows, SegmentKind kind);
 
 }  // namespace zant

@@ -5,15 +5,16 @@
 // line feed takes no cell, a carriage return darkens the rest of its row,
 // dark cells after the text, nothing past the last cell, no decimal point.
 // Shared by the fuzz target and the replay test.
+#include "controls/SegmentGlyphs.h"
+#include "controls/SegmentTextLayout.h"
+#include "fuzz/ByteReader.h"
+
 #include <QString>
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "controls/SegmentGlyphs.h"
-#include "controls/SegmentTextLayout.h"
-#include "fuzz/ByteReader.h"
 
 namespace zant::fuzz {
 
@@ -40,15 +41,18 @@ inline LayoutInput decodeLayoutInput(std::span<const std::uint8_t> bytes) {
   const char* chars = reinterpret_cast<const char*>(rest.data());
   const auto n = static_cast<qsizetype>(rest.size());
   switch ((how >> 1) % 3) {
-    case 0: li.text = QString::fromLatin1(chars, n); break;
+    case 0:
+      li.text = QString::fromLatin1(chars, n);
+      break;
     case 1: {
       std::u16string units;
-      for (qsizetype i = 0; i + 1 < n; i += 2)
-        units.push_back(static_cast<char16_t>(rest[i] | rest[i + 1] << 8));
+      for (qsizetype i = 0; i + 1 < n; i += 2) units.push_back(static_cast<char16_t>(rest[i] | rest[i + 1] << 8));
       li.text = QString::fromStdU16String(units);
       break;
     }
-    default: li.text = QString::fromUtf8(chars, n); break;
+    default:
+      li.text = QString::fromUtf8(chars, n);
+      break;
   }
   return li;
 }
@@ -77,27 +81,24 @@ inline std::vector<std::uint32_t> expectedCells(const LayoutInput& li) {
 }
 
 // "" when the layout followed the rules on this input, else the first fault.
-inline std::string checkSegmentLayout(std::span<const std::uint8_t> bytes,
-                                      LayoutFunction layout = &layoutSegmentText) {
+inline std::string checkSegmentLayout(std::span<const std::uint8_t> bytes, LayoutFunction layout = &layoutSegmentText) {
   const LayoutInput li = decodeLayoutInput(bytes);
   const std::vector<std::uint32_t> got = layout(li.text, li.cols, li.rows, li.kind);
   const std::vector<std::uint32_t> want = expectedCells(li);
   const std::string grid = std::to_string(li.cols) + "x" + std::to_string(li.rows);
   // 1. Exactly one mask per cell of the grid.
   if (got.size() != want.size())
-    return grid + ": " + std::to_string(got.size()) + " cells, expected " +
-           std::to_string(want.size());
+    return grid + ": " + std::to_string(got.size()) + " cells, expected " + std::to_string(want.size());
   // 2. No mask lights a segment the kind does not have, nor the decimal point.
   const std::uint32_t segments = (1u << segmentCount(li.kind)) - 1;
   for (std::size_t i = 0; i < got.size(); ++i) {
-    if (got[i] & ~segments)
-      return grid + ": cell " + std::to_string(i) + " lights bits outside the segments";
+    if (got[i] & ~segments) return grid + ": cell " + std::to_string(i) + " lights bits outside the segments";
   }
   // 3. Every cell as the rules place it.
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (got[i] != want[i])
-      return grid + ": cell " + std::to_string(i) + " shows " + std::to_string(got[i]) +
-             ", expected " + std::to_string(want[i]);
+      return grid + ": cell " + std::to_string(i) + " shows " + std::to_string(got[i]) + ", expected " +
+             std::to_string(want[i]);
   }
   return {};
 }

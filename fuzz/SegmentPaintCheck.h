@@ -6,17 +6,18 @@
 // control comes out opaque (the widget paints opaquely and Qt does not clear
 // beneath it), and that glyphs drawn from cached images look exactly as when
 // first composed. Shared by the fuzz target and the replay test.
+#include "controls/SegmentDisplayCache.h"
+#include "controls/SegmentTextLayout.h"
+#include "fuzz/ByteReader.h"
+
 #include <QImage>
 #include <QPainter>
+
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "controls/SegmentDisplayCache.h"
-#include "controls/SegmentTextLayout.h"
-#include "fuzz/ByteReader.h"
 
 namespace zant::fuzz {
 
@@ -41,8 +42,7 @@ inline PaintInput decodePaintInput(std::span<const std::uint8_t> bytes) {
   pi.setup.segments.ShowGlow = !(flags & 2);
   pi.setup.antiAlias = !(flags & 4);
   const std::span<const std::uint8_t> rest = in.take(in.size());
-  pi.text = QString::fromLatin1(reinterpret_cast<const char*>(rest.data()),
-                                static_cast<qsizetype>(rest.size()));
+  pi.text = QString::fromLatin1(reinterpret_cast<const char*>(rest.data()), static_cast<qsizetype>(rest.size()));
   return pi;
 }
 
@@ -59,9 +59,8 @@ inline QImage paintOnce(SegmentDisplayCache& cache, const std::vector<std::uint3
 inline std::string checkSegmentPaint(std::span<const std::uint8_t> bytes) {
   const PaintInput pi = decodePaintInput(bytes);
   const SegmentDisplaySetup& s = pi.setup;
-  const std::string what = std::to_string(s.size.width()) + "x" + std::to_string(s.size.height()) +
-                           " pixels, " + std::to_string(s.cols) + "x" + std::to_string(s.rows) +
-                           " cells: ";
+  const std::string what = std::to_string(s.size.width()) + "x" + std::to_string(s.size.height()) + " pixels, " +
+                           std::to_string(s.cols) + "x" + std::to_string(s.rows) + " cells: ";
   const std::vector<std::uint32_t> masks = layoutSegmentText(pi.text, s.cols, s.rows, s.kind);
   SegmentDisplayCache cache(s);
 
@@ -69,8 +68,7 @@ inline std::string checkSegmentPaint(std::span<const std::uint8_t> bytes) {
   //    outlines size the images drawn.
   for (const QPolygonF& segment : cache.geometry().segments) {
     for (const QPointF& p : segment) {
-      if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
-        return what + "segment outline not finite";
+      if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return what + "segment outline not finite";
     }
   }
   // 2. Cells inside the control, left to right and top to bottom.
@@ -78,8 +76,7 @@ inline std::string checkSegmentPaint(std::span<const std::uint8_t> bytes) {
     for (int col = 0; col < s.cols; ++col) {
       const QPointF o = cache.cellOrigin(col, row);
       if (o.x() < 0 || o.y() < 0 || o.x() >= s.size.width() || o.y() >= s.size.height())
-        return what + "cell " + std::to_string(col) + "," + std::to_string(row) +
-               " outside the control";
+        return what + "cell " + std::to_string(col) + "," + std::to_string(row) + " outside the control";
       if (col > 0 && !(o.x() > cache.cellOrigin(col - 1, row).x()))
         return what + "cells of row " + std::to_string(row) + " out of order";
       if (row > 0 && !(o.y() > cache.cellOrigin(col, row - 1).y()))
@@ -92,8 +89,7 @@ inline std::string checkSegmentPaint(std::span<const std::uint8_t> bytes) {
     const auto* line = reinterpret_cast<const QRgb*>(first.constScanLine(y));
     for (int x = 0; x < first.width(); ++x) {
       if (qAlpha(line[x]) != 255)
-        return what + "pixel " + std::to_string(x) + "," + std::to_string(y) +
-               " not painted opaquely";
+        return what + "pixel " + std::to_string(x) + "," + std::to_string(y) + " not painted opaquely";
     }
   }
   // 4. Glyphs from the cache: the same picture again.

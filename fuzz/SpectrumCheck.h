@@ -4,6 +4,10 @@
 // frames of 256 samples cut from the stream, the defining transform summed
 // directly in long double, the peak rule and the readout text. Shared by the
 // fuzz target and the replay test, which report what the check returns.
+#include "fuzz/ByteReader.h"
+#include "monitor/ALSpectrum.h"
+#include "monitor/FrequencyText.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,10 +19,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "fuzz/ByteReader.h"
-#include "monitor/ALSpectrum.h"
-#include "monitor/FrequencyText.h"
 
 namespace zant::fuzz {
 
@@ -74,8 +74,7 @@ inline const Turn& turn() {
 #endif
 
 // |X[k]| of X[k] = Σ x[n]·e^(−2πi·k·n/256), k = 0..127, summed directly.
-ZANT_NO_COVERAGE inline std::array<double, kBins> directMagnitudes(
-    std::span<const std::int16_t> frame) {
+ZANT_NO_COVERAGE inline std::array<double, kBins> directMagnitudes(std::span<const std::int16_t> frame) {
   const Turn& t = turn();
   std::array<double, kBins> m{};
   for (int k = 0; k < kBins; ++k) {
@@ -129,11 +128,9 @@ struct Recorder : SpectrumReceiver {
 // The analyser's input as a stream of operations.
 class Driver {
  public:
-  Driver(std::span<const std::uint8_t> input, TALSpectrum& analyser)
-      : in_(input), analyser_(analyser) {
+  Driver(std::span<const std::uint8_t> input, TALSpectrum& analyser) : in_(input), analyser_(analyser) {
     analyser_.setOutput(&rec_);
-    analyser_.OnFrequencyResult = [this](TALSpectrum* sender, std::int32_t channel, double f,
-                                         double maxF) {
+    analyser_.OnFrequencyResult = [this](TALSpectrum* sender, std::int32_t channel, double f, double maxF) {
       rec_.events.push_back({sender, channel, f, maxF, analyser_.lastFrequency()});
       rec_.order += 'E';
       if (rec_.handlerThrowsAt-- == 0) throw InjectedFault{};
@@ -147,9 +144,15 @@ class Driver {
     while (fault.empty() && !in_.empty() && fed_ < kMaxSamples) {
       const std::uint8_t op = in_.byte();
       switch (op % 8) {
-        case 0: fault = end(); break;
-        case 1: fault = start(); break;
-        default: fault = block(op); break;
+        case 0:
+          fault = end();
+          break;
+        case 1:
+          fault = start();
+          break;
+        default:
+          fault = block(op);
+          break;
       }
     }
     if (fault.empty()) fault = end();
@@ -164,8 +167,7 @@ class Driver {
     frame_.clear();
     if (rec_.starts.size() != before + 1) return "stream start not passed on to the view";
     const StreamFormat& f = rec_.starts.back();
-    if (f.sampleRate != 22050 || f.channels != 1 || !f.spectrum)
-      return "view told a wrong format at stream start";
+    if (f.sampleRate != 22050 || f.channels != 1 || !f.spectrum) return "view told a wrong format at stream start";
     if (analyser_.lastFrequency() != 0.0) return "last frequency not 0 after stream start";
     return {};
   }
@@ -184,10 +186,14 @@ class Driver {
   std::size_t blockLength() {
     const std::uint8_t s = in_.byte();
     switch (s >> 6) {
-      case 0: return 1024;
-      case 1: return s & 0x3F;
-      case 2: return static_cast<std::size_t>((s & 0x3F) << 8 | in_.byte()) % 2049;
-      default: return static_cast<std::size_t>(kFrame) * (s & 0x07);
+      case 0:
+        return 1024;
+      case 1:
+        return s & 0x3F;
+      case 2:
+        return static_cast<std::size_t>((s & 0x3F) << 8 | in_.byte()) % 2049;
+      default:
+        return static_cast<std::size_t>(kFrame) * (s & 0x07);
     }
   }
 
@@ -218,8 +224,7 @@ class Driver {
       for (std::size_t i = 0; i < length; ++i) {
         const double n = static_cast<double>((position_ + i) % kFrame);
         double v = 0.0;
-        for (int s = 0; s < 2; ++s)
-          v += a[s] * std::sin(2.0 * std::numbers::pi * k[s] * n / kFrame + phi[s]);
+        for (int s = 0; s < 2; ++s) v += a[s] * std::sin(2.0 * std::numbers::pi * k[s] * n / kFrame + phi[s]);
         x[i] = static_cast<std::int16_t>(std::lround(v));
       }
     }
@@ -267,8 +272,7 @@ class Driver {
       }
     }
     if (thrown != faultRaised)
-      return thrown ? "a fault escaped where none was raised"
-                    : "a raised fault did not end the block";
+      return thrown ? "a fault escaped where none was raised" : "a raised fault did not end the block";
     // 2. One spectrum then one event per frame, nothing else; a view that
     //    throws leaves its frame without an event.
     const bool lastWithoutEvent = faultRaised && viewThrows;
@@ -276,8 +280,7 @@ class Driver {
     for (std::size_t i = 0; i < frames.size(); ++i) order += "SE";
     if (lastWithoutEvent) order.pop_back();
     if (rec_.order != order)
-      return "block of " + std::to_string(length) + " samples: expected " + order + ", got " +
-             rec_.order;
+      return "block of " + std::to_string(length) + " samples: expected " + order + ", got " + rec_.order;
     // 3. Each frame on its own.
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const Recorder::Event* e = i < rec_.events.size() ? &rec_.events[i] : nullptr;
@@ -293,8 +296,7 @@ class Driver {
   std::string checkFrame(const std::vector<std::int16_t>& frame, const std::vector<double>& m,
                          const Recorder::Event* e) {
     // 1. Shape and bin 0.
-    if (m.size() != static_cast<std::size_t>(kBins))
-      return "spectrum of " + std::to_string(m.size()) + " values";
+    if (m.size() != static_cast<std::size_t>(kBins)) return "spectrum of " + std::to_string(m.size()) + " values";
     if (m[0] != 0.0) return "bin 0 not cleared";
     // 2. Magnitudes equal the direct sum within floating-point accuracy.
     double energy = 0.0;
@@ -308,8 +310,7 @@ class Driver {
     const std::array<double, kBins>& ref = ref_;
     SpectrumCheckStats& stats = spectrumCheckStats();
     for (int k = 1; k < kBins; ++k) {
-      if (!std::isfinite(m[k]) || m[k] < 0.0)
-        return "bin " + std::to_string(k) + " not a magnitude";
+      if (!std::isfinite(m[k]) || m[k] < 0.0) return "bin " + std::to_string(k) + " not a magnitude";
       const double err = std::abs(m[k] - ref[k]);
       if (norm > 0.0) stats.worstError = std::max(stats.worstError, err / (kEpsilon * norm));
       if (err > kToleranceFactor * kEpsilon * norm)
@@ -331,11 +332,9 @@ class Driver {
     // 5. The other arguments and the readout text.
     if (e->sender != &analyser_ || e->channel != 0 || e->maxFrequency != 11025.0)
       return "wrong sender, channel or maximum frequency";
-    if (e->lastInHandler != e->frequency)
-      return "last frequency not yet the event's in the handler";
+    if (e->lastInHandler != e->frequency) return "last frequency not yet the event's in the handler";
     if (frequencyText(e->frequency).toStdString() != readoutOfBin(h))
-      return "readout " + frequencyText(e->frequency).toStdString() + " for bin " +
-             std::to_string(h);
+      return "readout " + frequencyText(e->frequency).toStdString() + " for bin " + std::to_string(h);
     ++spectrumCheckStats().frames;
     return {};
   }
@@ -355,8 +354,7 @@ class Driver {
 }  // namespace spectrum_detail
 
 // "" when the analyser behaved on this input, else the first fault found.
-inline std::string checkSpectrum(std::span<const std::uint8_t> input,
-                                 const AnalyserFactory& make = {}) {
+inline std::string checkSpectrum(std::span<const std::uint8_t> input, const AnalyserFactory& make = {}) {
   std::unique_ptr<TALSpectrum> analyser = make ? make() : std::make_unique<TALSpectrum>();
   return spectrum_detail::Driver(input, *analyser).run();
 }

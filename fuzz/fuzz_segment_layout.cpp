@@ -1,9 +1,9 @@
 // Fuzz target: the segment display's text layout fed texts and grids decoded
 // from the input; any fault the check finds aborts, so the input is kept.
+#include "fuzz/SegmentLayoutCheck.h"
+
 #include <cstdio>
 #include <cstdlib>
-
-#include "fuzz/SegmentLayoutCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string fault = zant::fuzz::checkSegmentLayout({data, size});

@@ -1,9 +1,9 @@
 // Fuzz target: the segment display painted at sizes, grids and texts decoded
 // from the input; any fault the check finds aborts, so the input is kept.
+#include "fuzz/SegmentPaintCheck.h"
+
 #include <cstdio>
 #include <cstdlib>
-
-#include "fuzz/SegmentPaintCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string fault = zant::fuzz::checkSegmentPaint({data, size});

@@ -1,16 +1,16 @@
 // Fuzz target: the spectrum analyser fed block sequences decoded from the
 // input; any fault the check finds aborts, so the input is kept as a crash.
+#include "fuzz/SpectrumCheck.h"
+
 #include <cstdio>
 #include <cstdlib>
-
-#include "fuzz/SpectrumCheck.h"
 
 namespace {
 
 void printStats() {
   const zant::fuzz::SpectrumCheckStats& s = zant::fuzz::spectrumCheckStats();
-  std::fprintf(stderr, "spectrum check: %lld frames, worst bin error %.3f epsilon x energy norm\n",
-               s.frames, s.worstError);
+  std::fprintf(stderr, "spectrum check: %lld frames, worst bin error %.3f epsilon x energy norm\n", s.frames,
+               s.worstError);
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 #include "audio/Result.h"
 #include "threads/ThreadName.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
 
 namespace zant {
 
@@ -16,8 +17,9 @@ TALAudioIn::TALAudioIn(AudioInSettings settings)
       device_("capture", [this](std::uint64_t tag, bool filled) { onBlockReturned(tag, filled); }) {
   captureThread_ = std::thread([this] { captureLoop(); });
   // A sound server that went away and came back: recording resumes by itself.
-  reconnectListener_ = sound::PulseContext::instance().addReconnectListener(
-      [this] { post({NoticeKind::ServerBack, 0, std::chrono::steady_clock::now()}); });
+  reconnectListener_ = sound::PulseContext::instance().addReconnectListener([this] {
+    post({NoticeKind::ServerBack, 0, std::chrono::steady_clock::now()});
+  });
 }
 
 TALAudioIn::~TALAudioIn() {

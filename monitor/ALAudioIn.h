@@ -3,15 +3,15 @@
 // to shut-down and hands every block of 1024 samples (about 46.4 ms), whole
 // and in arrival order, to its consumers on its own capture thread.
 #include "audio/InputConnection.h"
-#include "threads/Semaphore.h"
 #include "audio/StreamReceiver.h"
+#include "threads/Semaphore.h"
 #include "threads/ThreadPriority.h"
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>

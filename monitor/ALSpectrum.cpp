@@ -90,9 +90,7 @@ void TALSpectrum::streamEnd() {
   if (output_) output_->streamEnd();
 }
 
-double TALSpectrum::lastFrequency() const {
-  return lastFrequency_.load(std::memory_order_acquire);
-}
+double TALSpectrum::lastFrequency() const { return lastFrequency_.load(std::memory_order_acquire); }
 
 int TALSpectrum::peakBin(std::span<const double> magnitudes) {
   if (magnitudes.empty()) return 0;

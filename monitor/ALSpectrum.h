@@ -17,8 +17,8 @@ namespace zant {
 class TALSpectrum : public SampleReceiver {
  public:
   enum TNormalization { fnNone, fnNormalize, fnNormalizeSqrt };
-  using FrequencyEvent = std::function<void(TALSpectrum* sender, std::int32_t AChannel,
-                                            double Frequency, double MaxFrequency)>;
+  using FrequencyEvent =
+      std::function<void(TALSpectrum* sender, std::int32_t AChannel, double Frequency, double MaxFrequency)>;
 
   // Settings. The console uses exactly this configuration and the code
   // implements only it: channel 0 alone, frames of 2^Order samples one after

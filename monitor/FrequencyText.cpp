@@ -21,8 +21,6 @@ std::int64_t roundHalfEven(double value) {
   return static_cast<std::int64_t>(rounded);
 }
 
-QString frequencyText(double frequency) {
-  return QString::number(static_cast<qlonglong>(roundHalfEven(frequency)));
-}
+QString frequencyText(double frequency) { return QString::number(static_cast<qlonglong>(roundHalfEven(frequency))); }
 
 }  // namespace zant

@@ -27,7 +27,7 @@ constexpr int kMinTickSpacingX = 40;
 constexpr int kMinTickSpacingY = 25;
 
 constexpr int kTickLength = 4;
-constexpr int kLabelGap = 6;    // from the axis line to the top of the labels
+constexpr int kLabelGap = 6;     // from the axis line to the top of the labels
 constexpr int kTrackLength = 5;  // the pointer mark under the axis line
 // Room for a whole block so the drop-in buffers never grow in use.
 constexpr std::size_t kReserve = 4096;
@@ -138,9 +138,7 @@ bool TSLScope::refresh() {
   return true;
 }
 
-QSize TSLScope::sizeHint() const {
-  return kind_ == Waveform ? QSize(300, 167) : QSize(311, 169);
-}
+QSize TSLScope::sizeHint() const { return kind_ == Waveform ? QSize(300, 167) : QSize(311, 169); }
 
 QRect TSLScope::plotRect() const {
   if (kind_ == Waveform) return rect().adjusted(6, 6, -6, -6);
@@ -152,9 +150,7 @@ int TSLScope::xCount() const {
   return kind_ == Waveform ? 1024 : 128;  // before data: one whole block
 }
 
-double TSLScope::labelMax() const {
-  return rate_ / 2.0 / std::pow(10.0, AxisTicks::unitExponent(rate_));
-}
+double TSLScope::labelMax() const { return rate_ / 2.0 / std::pow(10.0, AxisTicks::unitExponent(rate_)); }
 
 std::vector<TSLScope::AxisLabel> TSLScope::axisLabels() const {
   std::vector<AxisLabel> labels;
@@ -205,9 +201,8 @@ void TSLScope::paintCache() {
   // 2. Vertical grid lines at the major ticks of the horizontal axis.
   const double last = kind_ == Spectrum ? labelMax() : xCount() - 1.0;
   const double step = AxisTicks::roundStep(last, plot.width() - 1, kMinTickSpacingX);
-  AxisTicks::forEach(0.0, last, step, [&](double t) {
-    p.fillRect(columnAt(t, last, plot), plot.top(), 1, plot.height(), kGreen);
-  });
+  AxisTicks::forEach(0.0, last, step,
+                     [&](double t) { p.fillRect(columnAt(t, last, plot), plot.top(), 1, plot.height(), kGreen); });
   if (kind_ != Spectrum) return;
 
   // 3. Frequency axis: line, ticks and labels in white.

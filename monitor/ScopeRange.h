@@ -11,9 +11,9 @@ namespace zant {
 
 class ScopeRange {
  public:
-  static constexpr int kHistory = 20;           // about 2 s of 100 ms refreshes
-  static constexpr double kMargin = 0.10;       // added below and above
-  static constexpr double kHysteresis = 0.05;   // an inward move smaller than this is ignored
+  static constexpr int kHistory = 20;          // about 2 s of 100 ms refreshes
+  static constexpr double kMargin = 0.10;      // added below and above
+  static constexpr double kHysteresis = 0.05;  // an inward move smaller than this is ignored
   static constexpr double kInitialLower = -1000.0;
   static constexpr double kInitialUpper = 1000.0;
 

@@ -17,8 +17,7 @@ namespace {
 // Exact vertical position of v; a degenerate range puts everything mid-height.
 double yOf(double v, const QRect& plot, double lower, double upper) {
   const double span = upper - lower;
-  return span > 0.0 ? plot.top() + (upper - v) * (plot.height() - 1) / span
-                    : plot.top() + (plot.height() - 1) / 2.0;
+  return span > 0.0 ? plot.top() + (upper - v) * (plot.height() - 1) / span : plot.top() + (plot.height() - 1) / 2.0;
 }
 }  // namespace
 
@@ -27,8 +26,7 @@ int ScopeTrace::rowOf(double v, const QRect& plot, double lower, double upper) {
   return static_cast<int>(std::clamp(row, double(plot.top()), double(plot.bottom())));
 }
 
-void ScopeTrace::build(std::span<const double> values, const QRect& plot, double lower,
-                       double upper) {
+void ScopeTrace::build(std::span<const double> values, const QRect& plot, double lower, double upper) {
   const int w = std::max(plot.width(), 0);
   // assign() keeps the capacity, so a steady width allocates nothing.
   lo_.assign(w, INT_MAX);

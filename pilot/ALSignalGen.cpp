@@ -1,8 +1,8 @@
 #include "pilot/ALSignalGen.h"
 
+#include "pilot/MillisecondTimer.h"
 #include "threads/ThreadAffinity.h"
 #include "threads/ThreadName.h"
-#include "pilot/MillisecondTimer.h"
 
 namespace zant {
 

@@ -16,8 +16,8 @@ struct ExtensibleFormat {
   static constexpr std::uint32_t kDefaultChannelMask = 3;
   // The integer PCM sub-format, 00000001-0000-0010-8000-00AA00389B71, in the
   // byte order the record stores it.
-  static constexpr std::array<std::uint8_t, 16> kPcmSubFormat = {
-      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  static constexpr std::array<std::uint8_t, 16> kPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                                 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
   std::uint16_t formatTag = kExtensibleTag;
   std::uint16_t channels = 0;

@@ -2,8 +2,8 @@
 // MillisecondTimer: the process-wide tick source, a thread that ticks every
 // registered block clock about every 1 ms. The thread is created with the
 // first clock and ended with the last.
-#include "threads/ThreadPriority.h"
 #include "pilot/TickSource.h"
+#include "threads/ThreadPriority.h"
 
 #include <atomic>
 #include <chrono>

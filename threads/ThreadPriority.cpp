@@ -55,9 +55,12 @@ ThreadPriority raiseCurrentThreadPriority() {
 
 const char* priorityName(ThreadPriority p) {
   switch (p) {
-    case ThreadPriority::Realtime: return "real-time (SCHED_RR)";
-    case ThreadPriority::Raised: return "raised nice";
-    case ThreadPriority::Normal: break;
+    case ThreadPriority::Realtime:
+      return "real-time (SCHED_RR)";
+    case ThreadPriority::Raised:
+      return "raised nice";
+    case ThreadPriority::Normal:
+      break;
   }
   return "normal";
 }

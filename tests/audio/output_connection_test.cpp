@@ -259,8 +259,10 @@ TEST_F(OutputConnectionTest, NoServerGivesConnectionRefusedAndALaterServerIsFoun
   EXPECT_EQ(out.open(format), PA_ERR_CONNECTIONREFUSED);
   EXPECT_FALSE(out.isOpen());
   EXPECT_FALSE(PulseContext::instance().runsOnPipeWire()) << "no server is no PipeWire";
-  if (saved) setenv("PULSE_SERVER", keep.c_str(), 1);
-  else unsetenv("PULSE_SERVER");
+  if (saved)
+    setenv("PULSE_SERVER", keep.c_str(), 1);
+  else
+    unsetenv("PULSE_SERVER");
   EXPECT_EQ(out.open(format), kOk);
 }
 

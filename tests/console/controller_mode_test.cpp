@@ -9,7 +9,14 @@ namespace zant::test {
 namespace {
 
 TEST_F(ConsoleTest, SelectModeSetsColoursCaptionsTagsAndEnabledStates) {
-  struct Case { int mode; std::uint32_t color; bool e27, e29; const char* text; const char* cap1; const char* cap27; };
+  struct Case {
+    int mode;
+    std::uint32_t color;
+    bool e27, e29;
+    const char* text;
+    const char* cap1;
+    const char* cap27;
+  };
   const Case cases[] = {
       {0, 276846656u, false, true, "Mode ZANT", "3 - 8", " - "},
       {1, 271603776u, true, false, "Mode SR34sip1", "2 - 7", "2 - 14"},
@@ -41,7 +48,10 @@ TEST_F(ConsoleTest, StartUpNumbersEveryChannelAndShowsModeZero) {
 }
 
 TEST_F(ConsoleTest, DisabledChannelsSendNothing) {
-  struct Case { int mode; int channel; };
+  struct Case {
+    int mode;
+    int channel;
+  };
   for (const Case c : {Case{0, 27}, Case{0, 28}, Case{1, 29}, Case{2, 30}}) {
     form->SelectMode(c.mode);
     const QString before = status();

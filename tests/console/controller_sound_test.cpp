@@ -8,7 +8,10 @@ namespace zant::test {
 namespace {
 
 TEST_F(ConsoleTest, ChannelCallOfEveryMode) {
-  struct Case { int mode, channel, f1, f2, blocks, sw; const char* text; };
+  struct Case {
+    int mode, channel, f1, f2, blocks, sw;
+    const char* text;
+  };
   const Case cases[] = {
       {0, 12, 1241, 1683, 30, 15, " 12 1241/1683"},
       {1, 27, 1071, 1479, 10, 5, " 27 1071/1479"},
@@ -70,7 +73,12 @@ TEST_F(ConsoleTest, PressToTalkOfModeOneSendsTheToneSequences) {
 // Status texts are set after the last block is written (so they show as the
 // sound begins), except clear in mode 0, which shows before its first block.
 TEST_F(ConsoleTest, StatusTextPoints) {
-  struct Case { int mode; std::function<void()> action; const char* during; const char* after; };
+  struct Case {
+    int mode;
+    std::function<void()> action;
+    const char* during;
+    const char* after;
+  };
   const Case cases[] = {
       {0, [&] { form->FreeButton31Click(form->FreeButton(31)); }, "OTB-1139", "OTB-1139"},
       {0, [&] { form->FreeButton1Click(form->FreeButton(1)); }, "Mode ZANT", " 1 1071/1241"},
@@ -93,7 +101,10 @@ TEST_F(ConsoleTest, StatusTextPoints) {
 // loaded machine, say) must not leave a gap inside the sequence: the
 // sequence sounds whole, only later.
 TEST_F(ConsoleTest, SlowActionBetweenBlockWritesLeavesNoGap) {
-  struct Case { int mode, channel, f1, f2, blocks, sw; int stallAfterBlocks; };
+  struct Case {
+    int mode, channel, f1, f2, blocks, sw;
+    int stallAfterBlocks;
+  };
   const Case cases[] = {
       {1, 27, 1071, 1479, 10, 5, 1},
       {0, 12, 1241, 1683, 30, 15, 3},
@@ -103,8 +114,10 @@ TEST_F(ConsoleTest, SlowActionBetweenBlockWritesLeavesNoGap) {
     form->SelectMode(c.mode);
     int written = 0;
     std::function<void()> countWrites = [&] {
-      if (++written == c.stallAfterBlocks) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      else QTimer::singleShot(0, countWrites);
+      if (++written == c.stallAfterBlocks)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      else
+        QTimer::singleShot(0, countWrites);
     };
     expectSends(
         [&] {
@@ -136,8 +149,8 @@ TEST_F(ConsoleTest, NestedActionCutsTheOuterSequence) {
   // Both calls open with 1071 Hz, so a cut outer looks like the inner for
   // its first samples: look for the place where the inner is heard whole.
   long start = findSequence(rec, inner);
-  while (start >= 0 && (rec.size() < start + inner.size() ||
-                        !std::equal(inner.begin(), inner.end(), rec.begin() + start)))
+  while (start >= 0 &&
+         (rec.size() < start + inner.size() || !std::equal(inner.begin(), inner.end(), rec.begin() + start)))
     start = findSequence(rec, inner, std::size_t(start) + 1);
   ASSERT_GE(start, 0) << "the inner call was not heard whole";
   for (std::size_t i = 0; i < inner.size(); ++i) ASSERT_EQ(rec[start + i], inner[i]) << i;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
 
@@ -49,8 +50,8 @@ class SteadyTone {
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(-1);
     int err = 0;
-    simple_ = pa_simple_new(nullptr, "monitoring-test-tone", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr,
-                            &attr, &err);
+    simple_ = pa_simple_new(nullptr, "monitoring-test-tone", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, &attr,
+                            &err);
     if (simple_) thread_ = std::thread([this] { run(); });
   }
   ~SteadyTone() { stop(); }
@@ -251,10 +252,9 @@ TEST_P(SteadyToneTest, ReadoutAndViewsShowTheTone) {
 
 INSTANTIATE_TEST_SUITE_P(Bins, SteadyToneTest,
                          ::testing::Values(ToneCase{1033.59375, 12, "1034"},  // exactly on bin 12
-                                           ToneCase{1000.0, 12, "1034"},
-                                           ToneCase{700.0, 8, "689"},
+                                           ToneCase{1000.0, 12, "1034"}, ToneCase{700.0, 8, "689"},
                                            ToneCase{3300.0, 38, "3273"},
-                                           ToneCase{5512.5, 64, "5512"},  // the tie, rounded to even
+                                           ToneCase{5512.5, 64, "5512"},             // the tie, rounded to even
                                            ToneCase{10938.8671875, 127, "10939"}));  // the right edge
 
 // After a tone the input falls silent: the readout goes to "0" and, once the
@@ -293,9 +293,9 @@ TEST_F(MonitoringTest, SilenceAfterAToneShowsZeroAndFlatLines) {
 // at most one other (a frame that straddles a tone change) may slip in.
 struct OwnSoundCase {
   const char* name;
-  int button;                 // clicked in mode 0
-  std::vector<int> bins;      // the readout's bins while it plays, in order
-  int stopButton;             // clicked after the last bin showed, 0 for none
+  int button;             // clicked in mode 0
+  std::vector<int> bins;  // the readout's bins while it plays, in order
+  int stopButton;         // clicked after the last bin showed, 0 for none
 };
 
 class OwnSoundTest : public MonitoringTest, public ::testing::WithParamInterface<OwnSoundCase> {};
@@ -325,12 +325,12 @@ TEST_P(OwnSoundTest, ReadoutFollowsTheConsolesOwnTones) {
   EXPECT_LE(seen.size(), want.size() + (want.size() - 1)) << "too many stray readouts: " << joined(seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ModeZant, OwnSoundTest,
-    ::testing::Values(OwnSoundCase{"Channel10", 10, {14, 17}, 0},  // 1241 Hz then 1479 Hz
-                      OwnSoundCase{"Channel8", 8, {14, 12}, 0},    // 1241 Hz then 1071 Hz
-                      OwnSoundCase{"TransmitPilot", 40, {38}, 41}),  // "ПРД": the 3300 Hz pilot until "ПРМ"
-    [](const ::testing::TestParamInfo<OwnSoundCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(ModeZant, OwnSoundTest,
+                         ::testing::Values(OwnSoundCase{"Channel10", 10, {14, 17}, 0},  // 1241 Hz then 1479 Hz
+                                           OwnSoundCase{"Channel8", 8, {14, 12}, 0},    // 1241 Hz then 1071 Hz
+                                           OwnSoundCase{
+                                               "TransmitPilot", 40, {38}, 41}),  // "ПРД": the 3300 Hz pilot until "ПРМ"
+                         [](const ::testing::TestParamInfo<OwnSoundCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace zant::test

@@ -21,14 +21,19 @@ std::vector<std::int16_t> fill(bool pilot, int freq, int count, int len = Audio:
 }
 
 TEST(ToneSynth, WorkedValues) {
-  struct Case { bool pilot; int freq; std::vector<std::int16_t> first; };
+  struct Case {
+    bool pilot;
+    int freq;
+    std::vector<std::int16_t> first;
+  };
   const Case cases[] = {
       {false, 1400, {0, 10819, 19938, 25927, 27843}},
       {true, 1400, {0, 16462, 22958, 17147, 5764}},
   };
   for (const Case& c : cases) {
     const auto got = fill(c.pilot, c.freq, 0);
-    for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(got[i], c.first[i]) << c.freq << " pilot " << c.pilot << " i " << i;
+    for (std::size_t i = 0; i < c.first.size(); ++i)
+      EXPECT_EQ(got[i], c.first[i]) << c.freq << " pilot " << c.pilot << " i " << i;
   }
 }
 
@@ -39,9 +44,12 @@ TEST(ToneSynth, ChannelOneBlockBoundaryOfModeZero) {
 }
 
 TEST(ToneSynth, StoreSampleRoundsToEvenAndKeepsLowBytes) {
-  struct Case { double x; std::int16_t stored; };
-  const Case cases[] = {{0.85, 27852}, {-0.85, -27852}, {-0.84, -27524}, {0.0, 0}, {1.0, 32767}, {-1.0, -32767},
-                        {0.5 / 32767, 0}, {1.5 / 32767, 2}, {-2.5 / 32767, -2}};
+  struct Case {
+    double x;
+    std::int16_t stored;
+  };
+  const Case cases[] = {{0.85, 27852},  {-0.85, -27852},  {-0.84, -27524},  {0.0, 0},          {1.0, 32767},
+                        {-1.0, -32767}, {0.5 / 32767, 0}, {1.5 / 32767, 2}, {-2.5 / 32767, -2}};
   std::uint8_t block[4] = {};
   for (const Case& c : cases) {
     storeSample(block, 1, c.x);
@@ -52,8 +60,8 @@ TEST(ToneSynth, StoreSampleRoundsToEvenAndKeepsLowBytes) {
 // Every frequency the console sends, at every block position a sequence can
 // reach: the fast fill equals the formula sample for sample.
 TEST(ToneSynth, FastFillEqualsFormulaForEveryConsoleTone) {
-  const std::set<int> freqs = {1071, 1207, 1241, 1309, 1411, 1479, 1547, 1581, 1649, 1683,
-                               1400, 700, 1000, 2100, 1139, 2227, 2295};
+  const std::set<int> freqs = {1071, 1207, 1241, 1309, 1411, 1479, 1547, 1581, 1649,
+                               1683, 1400, 700,  1000, 2100, 1139, 2227, 2295};
   for (int f : freqs) {
     for (int b = 0; b < Audio::kBlockCount; ++b) {
       const int count = b * Audio::kBlockSamples;

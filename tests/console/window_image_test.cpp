@@ -2,8 +2,8 @@
 // pixel by pixel: the etched frames, the channel buttons in the mode-0
 // colour and where they overlap, transmit over receive, the number labels
 // and what the two displays read.
-#include "console_fixture.h"
 #include "console/Bevel.h"
+#include "console_fixture.h"
 #include "controls/SystemColors.h"
 #include "support/segment_decode.h"
 
@@ -46,9 +46,11 @@ const Rgb kModeZero{64, 88, 128};                   // channel face in mode 0
 Rgb upFill(Rgb f) { return shade(f, 15); }
 Rgb upOutline(Rgb f) { return shade(f, 55); }
 
-struct Frame { int n, x, y, w, h; };
+struct Frame {
+  int n, x, y, w, h;
+};
 constexpr Frame kFrames[] = {
-    {1, 2, 232, 617, 254}, {2, 2, 168, 311, 57},  {3, 400, 490, 219, 44},
+    {1, 2, 232, 617, 254},  {2, 2, 168, 311, 57}, {3, 400, 490, 219, 44},
     {4, 184, 490, 213, 44}, {5, 2, 490, 178, 44}, {6, 316, 168, 300, 57},
 };
 
@@ -181,7 +183,11 @@ TEST_F(WindowImageTest, ChannelButtonsShowTheModeZeroFaceAndOverlapDownwards) {
 // The other buttons: their face fill from their own colours (red capped at
 // 255 on transmit), transmit and receive sharing column 128 with receive on top.
 TEST_F(WindowImageTest, OtherButtonsShowTheirFacesAndReceiveLiesOverTransmit) {
-  struct Case { int n; QRect rect; Rgb face; };
+  struct Case {
+    int n;
+    QRect rect;
+    Rgb face;
+  };
   const Case cases[] = {
       {31, {406, 496, 209, 33}, {68, 68, 68}},  {32, {10, 496, 69, 33}, {194, 56, 10}},
       {33, {190, 496, 49, 33}, {37, 120, 52}},  {34, {241, 496, 49, 33}, {10, 77, 195}},

@@ -1,8 +1,8 @@
 // Colour values of the lit button: shades and system colours.
-#include <gtest/gtest.h>
-
 #include "controls/ColorValue.h"
 #include "controls/SystemColors.h"
+
+#include <gtest/gtest.h>
 
 namespace zant {
 namespace {
@@ -19,15 +19,14 @@ TEST_P(Shade, MovesEachChannelAndKeepsItInRange) {
   EXPECT_EQ(shade(GetParam().color, GetParam().n), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Shade,
-    testing::Values(ShadeCase{0x00805840, 55, 0x00B78F77},   // (119, 143, 183)
-                    ShadeCase{0x00805840, -40, 0x00583018},  // (24, 48, 88)
-                    ShadeCase{0x004242FF, 55, 0x007979FF},   // red capped at 255
-                    ShadeCase{0x00C34D0A, -40, 0x009B2500},  // red floored at 0
-                    ShadeCase{0x10805840, 15, 0x008F674F},   // high byte dropped
-                    ShadeCase{0xFFFFFFFF, 0, 0x00FFFFFF},    // even with n = 0
-                    ShadeCase{0x00FCF8F4, -100, 0x00989490}));
+INSTANTIATE_TEST_SUITE_P(Cases, Shade,
+                         testing::Values(ShadeCase{0x00805840, 55, 0x00B78F77},   // (119, 143, 183)
+                                         ShadeCase{0x00805840, -40, 0x00583018},  // (24, 48, 88)
+                                         ShadeCase{0x004242FF, 55, 0x007979FF},   // red capped at 255
+                                         ShadeCase{0x00C34D0A, -40, 0x009B2500},  // red floored at 0
+                                         ShadeCase{0x10805840, 15, 0x008F674F},   // high byte dropped
+                                         ShadeCase{0xFFFFFFFF, 0, 0x00FFFFFF},    // even with n = 0
+                                         ShadeCase{0x00FCF8F4, -100, 0x00989490}));
 
 TEST(ToQRgb, SwapsRedAndBlueAndIsOpaque) {
   EXPECT_EQ(toQRgb(0x10805840), qRgb(64, 88, 128));

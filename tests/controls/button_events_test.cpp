@@ -2,17 +2,18 @@
 // the order of OnMouseDown, onClick, onDblClick and OnMouseUp, the look and
 // the lamp around them, right and middle buttons, disabled buttons, and a
 // click handler that runs pending events.
-#include <gtest/gtest.h>
+#include "controls/Fonts.h"
+#include "controls/FreeButton.h"
+#include "controls/SystemColors.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include "controls/Fonts.h"
-#include "controls/FreeButton.h"
-#include "controls/SystemColors.h"
 
 namespace zant {
 namespace {

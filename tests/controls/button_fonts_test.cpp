@@ -1,12 +1,12 @@
 // Fonts of the lit buttons and the window: installed substitutes with
 // Cyrillic letters, and fonts given by pixel height.
-#include <gtest/gtest.h>
+#include "controls/Fonts.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QStringList>
 
-#include "controls/Fonts.h"
+#include <gtest/gtest.h>
 
 namespace zant {
 namespace {

@@ -1,21 +1,21 @@
 // The lit button's picture, pixel by pixel: both looks of the face, the lamp,
 // the drop shadow and the caption, for the console's own colours.
-#include <gtest/gtest.h>
-
-#include <QFontMetrics>
-#include <vector>
-
 #include "controls/Fonts.h"
 #include "controls/FreeButtonPainter.h"
 #include "controls/SystemColors.h"
+
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+#include <vector>
 
 namespace zant {
 namespace {
 
 constexpr std::uint32_t kBack = 0xFCF8F4;  // (244, 248, 252), every button's BackColor
 const QRgb B = qRgb(244, 248, 252);
-const QRgb B100 = qRgb(144, 148, 152), B75 = qRgb(169, 173, 177), B50 = qRgb(194, 198, 202),
-           B25 = qRgb(219, 223, 227);
+const QRgb B100 = qRgb(144, 148, 152), B75 = qRgb(169, 173, 177), B50 = qRgb(194, 198, 202), B25 = qRgb(219, 223, 227);
 
 QFont captionFont() {
   installFontSubstitutes();
@@ -48,7 +48,9 @@ const std::vector<Probe> kExampleProbes = {
     // past the bevel lines' end points.
     {"fill", {{10, 10}, {1, 1}, {83, 27}, {82, 3}, {82, 2}, {3, 26}, {2, 26}}, qRgb(79, 103, 143), qRgb(64, 88, 128)},
     {"inner outline", {{5, 1}, {1, 5}, {83, 10}, {10, 27}, {2, 1}, {83, 26}}, qRgb(69, 93, 133), qRgb(24, 48, 88)},
-    {"top-left bevel", {{10, 2}, {10, 3}, {2, 10}, {3, 10}, {2, 2}, {81, 3}, {2, 25}}, qRgb(109, 133, 173),
+    {"top-left bevel",
+     {{10, 2}, {10, 3}, {2, 10}, {3, 10}, {2, 2}, {81, 3}, {2, 25}},
+     qRgb(109, 133, 173),
      qRgb(94, 118, 158)},
     {"bottom-right bevel", {{10, 26}, {82, 10}, {82, 26}, {4, 26}, {82, 4}}, qRgb(59, 83, 123), qRgb(34, 58, 98)},
     {"lamp outline", {{77, 21}, {77, 13}, {69, 21}, {73, 17}, {77, 16}, {72, 21}}, qRgb(24, 48, 88), qRgb(4, 28, 68)},
@@ -153,29 +155,44 @@ void expectRuns(const QImage& img, const std::vector<Run>& runs) {
 TEST(DropShadow, UpLookLinesAndCornerPixels) {
   expectRuns(FreeButtonPainter::render(button(89, 33, 8411200)),
              {
-                 {B100, QRect(QPoint(85, 4), QPoint(85, 28))}, {B100, QRect(QPoint(4, 29), QPoint(84, 29))},
-                 {B75, QRect(QPoint(86, 4), QPoint(86, 29))},  {B75, QRect(QPoint(4, 30), QPoint(85, 30))},
-                 {B50, QRect(QPoint(87, 5), QPoint(87, 30))},  {B50, QRect(QPoint(5, 31), QPoint(86, 31))},
-                 {B25, QRect(QPoint(88, 5), QPoint(88, 31))},  {B25, QRect(QPoint(5, 32), QPoint(87, 32))},
+                 {B100, QRect(QPoint(85, 4), QPoint(85, 28))},
+                 {B100, QRect(QPoint(4, 29), QPoint(84, 29))},
+                 {B75, QRect(QPoint(86, 4), QPoint(86, 29))},
+                 {B75, QRect(QPoint(4, 30), QPoint(85, 30))},
+                 {B50, QRect(QPoint(87, 5), QPoint(87, 30))},
+                 {B50, QRect(QPoint(5, 31), QPoint(86, 31))},
+                 {B25, QRect(QPoint(88, 5), QPoint(88, 31))},
+                 {B25, QRect(QPoint(5, 32), QPoint(87, 32))},
                  // Corner pixels, each over the joint of the line before.
-                 {B100, QRect(84, 28, 1, 1)}, {B75, QRect(85, 29, 1, 1)}, {B50, QRect(86, 30, 1, 1)},
-                 {B25, QRect(87, 31, 1, 1)},  {B, QRect(88, 32, 1, 1)},
+                 {B100, QRect(84, 28, 1, 1)},
+                 {B75, QRect(85, 29, 1, 1)},
+                 {B50, QRect(86, 30, 1, 1)},
+                 {B25, QRect(87, 31, 1, 1)},
+                 {B, QRect(88, 32, 1, 1)},
                  // Untouched tile: above the lines, left of them, past their ends.
-                 {B, QRect(QPoint(85, 0), QPoint(88, 3))}, {B, QRect(87, 4, 2, 1)},
-                 {B, QRect(QPoint(0, 29), QPoint(3, 32))}, {B, QRect(4, 31, 1, 2)},
+                 {B, QRect(QPoint(85, 0), QPoint(88, 3))},
+                 {B, QRect(87, 4, 2, 1)},
+                 {B, QRect(QPoint(0, 29), QPoint(3, 32))},
+                 {B, QRect(4, 31, 1, 2)},
              });
 }
 
 TEST(DropShadow, DownLookLinesAndCornerPixels) {
-  expectRuns(FreeButtonPainter::render(button(89, 33, 8411200, true)),
-             {
-                 {B100, QRect(QPoint(87, 4), QPoint(87, 30))}, {B100, QRect(QPoint(4, 31), QPoint(86, 31))},
-                 {B50, QRect(QPoint(88, 5), QPoint(88, 31))},  {B50, QRect(QPoint(5, 32), QPoint(87, 32))},
-                 {B100, QRect(86, 30, 1, 1)}, {B50, QRect(87, 31, 1, 1)}, {B, QRect(88, 32, 1, 1)},
-                 {B, QRect(QPoint(0, 0), QPoint(88, 1))}, {B, QRect(QPoint(0, 0), QPoint(1, 32))},
-                 {B, QRect(QPoint(87, 2), QPoint(87, 3))}, {B, QRect(QPoint(88, 2), QPoint(88, 4))},
-                 {B, QRect(QPoint(2, 31), QPoint(3, 32))}, {B, QRect(4, 32, 1, 1)},
-             });
+  expectRuns(FreeButtonPainter::render(button(89, 33, 8411200, true)), {
+                                                                           {B100, QRect(QPoint(87, 4), QPoint(87, 30))},
+                                                                           {B100, QRect(QPoint(4, 31), QPoint(86, 31))},
+                                                                           {B50, QRect(QPoint(88, 5), QPoint(88, 31))},
+                                                                           {B50, QRect(QPoint(5, 32), QPoint(87, 32))},
+                                                                           {B100, QRect(86, 30, 1, 1)},
+                                                                           {B50, QRect(87, 31, 1, 1)},
+                                                                           {B, QRect(88, 32, 1, 1)},
+                                                                           {B, QRect(QPoint(0, 0), QPoint(88, 1))},
+                                                                           {B, QRect(QPoint(0, 0), QPoint(1, 32))},
+                                                                           {B, QRect(QPoint(87, 2), QPoint(87, 3))},
+                                                                           {B, QRect(QPoint(88, 2), QPoint(88, 4))},
+                                                                           {B, QRect(QPoint(2, 31), QPoint(3, 32))},
+                                                                           {B, QRect(4, 32, 1, 1)},
+                                                                       });
 }
 
 // ---- The caption ----
@@ -187,9 +204,9 @@ struct OriginCase {
 
 TEST(Caption, OriginIsTruncatedTowardZero) {
   for (const OriginCase& c : std::vector<OriginCase>{{{85, 29}, {14, 16}, {33, 6}},
-                                                      {{85, 29}, {15, 15}, {33, 7}},
-                                                      {{45, 29}, {50, 16}, {-4, 6}},
-                                                      {{45, 10}, {60, 15}, {-9, -2}}}) {
+                                                     {{85, 29}, {15, 15}, {33, 7}},
+                                                     {{45, 29}, {50, 16}, {-4, 6}},
+                                                     {{45, 10}, {60, 15}, {-9, -2}}}) {
     EXPECT_EQ(FreeButtonPainter::captionOrigin(c.face, c.text), c.expected)
         << c.face.width() << "x" << c.face.height() << " text " << c.text.width() << "x" << c.text.height();
   }
@@ -214,8 +231,8 @@ TEST(Caption, InkLiesInTheTextCellCentredTwoPixelsLeft) {
   const QRect ink = inkOf(FreeButtonPainter::renderFace(s), qRgb(255, 255, 255));
   ASSERT_FALSE(ink.isEmpty());
   EXPECT_TRUE(cell.contains(ink)) << "cell " << cell.x() << "," << cell.y() << " " << cell.width() << "x"
-                                  << cell.height() << " ink " << ink.x() << "," << ink.y() << " " << ink.width()
-                                  << "x" << ink.height();
+                                  << cell.height() << " ink " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                                  << ink.height();
   EXPECT_LE(std::abs((cell.left() + cell.right()) - (85 - 4 - 1)), 1);
   // Digits stand on the baseline, which lies ascent pixels below the cell top.
   EXPECT_EQ(ink.bottom(), cell.top() + fm.ascent() - 1);

@@ -1,11 +1,11 @@
 // Pixel conventions of the lit button's drawing: lines cover their start and
 // not their end, rectangles cover x1..x2-1, 4 x 4 corner ellipses cut one
 // pixel, wide pens reach up and left, everything is clipped to the image.
+#include "controls/PixelPainter.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include "controls/PixelPainter.h"
 
 namespace zant {
 namespace {
@@ -104,14 +104,20 @@ TEST(RoundRect, ClippedAtTheImageEdges) {
 
 TEST(Triangle, OutlineThroughAllCornersAndFillStrictlyInside) {
   // The lamp of a button with LightSize 3 and with LightSize 5.
-  EXPECT_EQ(draw(6, 6, [](PixelPainter& pp) { pp.triangle({4, 4}, {4, 1}, {1, 4}, kPen, kBrush); }),
+  EXPECT_EQ(draw(6, 6,
+                 [](PixelPainter& pp) {
+                   pp.triangle({4, 4}, {4, 1}, {1, 4}, kPen, kBrush);
+                 }),
             "......\n"
             "....#.\n"
             "...##.\n"
             "..#o#.\n"
             ".####.\n"
             "......\n");
-  EXPECT_EQ(draw(7, 7, [](PixelPainter& pp) { pp.triangle({5, 5}, {5, 0}, {0, 5}, kPen, kBrush); }),
+  EXPECT_EQ(draw(7, 7,
+                 [](PixelPainter& pp) {
+                   pp.triangle({5, 5}, {5, 0}, {0, 5}, kPen, kBrush);
+                 }),
             ".....#.\n"
             "....##.\n"
             "...#o#.\n"
@@ -122,7 +128,10 @@ TEST(Triangle, OutlineThroughAllCornersAndFillStrictlyInside) {
 }
 
 TEST(Triangle, NegativeLegsMirrorTheShape) {
-  EXPECT_EQ(draw(6, 6, [](PixelPainter& pp) { pp.triangle({1, 1}, {1, 4}, {4, 1}, kPen, kBrush); }),
+  EXPECT_EQ(draw(6, 6,
+                 [](PixelPainter& pp) {
+                   pp.triangle({1, 1}, {1, 4}, {4, 1}, kPen, kBrush);
+                 }),
             "......\n"
             ".####.\n"
             ".#o#..\n"

@@ -1,15 +1,16 @@
 // The segment text display as drawn: rendered off screen and read back at
 // each segment's middle pixel.
-#include <gtest/gtest.h>
+#include "controls/SegmentGeometry.h"
+#include "support/segment_decode.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QPainterPath>
 #include <QtTest/QTest>
-#include <cmath>
 
-#include "controls/SegmentGeometry.h"
-#include "support/segment_decode.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zant {
 namespace {
@@ -20,18 +21,14 @@ constexpr QRgb kUnlit = qRgb(0, 0x38, 0);
 constexpr QRgb kFace = qRgb(0, 0, 0);
 
 // The unlit colour, at most brightened a little by a neighbour's glow.
-bool nearUnlit(QRgb p) {
-  return qGreen(p) >= 0x38 - 2 && qGreen(p) <= 0x38 + 32 && qRed(p) <= 24 && qBlue(p) <= 24;
-}
+bool nearUnlit(QRgb p) { return qGreen(p) >= 0x38 - 2 && qGreen(p) <= 0x38 + 32 && qRed(p) <= 24 && qBlue(p) <= 24; }
 
 // Every text the console writes to the status display.
 QStringList statusTexts() {
-  QStringList texts = {"2-1071 1-1240", "Mode ZANT",     "Mode SR34sip1", "Mode SR34sip2",
-                       "DSP-1400",      "DNC-700",       "LOK-1000",      "REM-2100",
-                       "OTB-1139",      "OTB-1071/1207", "PRD-3300",      "PRD-2227/2295",
-                       "PRM- - - -",    "PRM-2295/2227"};
-  const QStringList freqs = {"1071", "1207", "1241", "1309", "1411",
-                             "1479", "1547", "1581", "1649", "1683"};
+  QStringList texts = {"2-1071 1-1240", "Mode ZANT",     "Mode SR34sip1", "Mode SR34sip2", "DSP-1400",
+                       "DNC-700",       "LOK-1000",      "REM-2100",      "OTB-1139",      "OTB-1071/1207",
+                       "PRD-3300",      "PRD-2227/2295", "PRM- - - -",    "PRM-2295/2227"};
+  const QStringList freqs = {"1071", "1207", "1241", "1309", "1411", "1479", "1547", "1581", "1649", "1683"};
   for (int n = 1; n <= 30; ++n) {  // the console has 30 channels
     for (const QString& f1 : freqs) {
       for (const QString& f2 : freqs) {
@@ -116,8 +113,7 @@ TEST_F(StatusDisplay, FourteenthCharacterIsNotShown) {
 
 TEST_F(StatusDisplay, CapitalAndSmallSDiffer) {
   const std::vector<std::uint32_t> masks = readMasks(show("Ss"), display);
-  EXPECT_EQ(masks[0], seg16::a1 | seg16::a2 | seg16::c | seg16::d1 | seg16::d2 | seg16::f |
-                          seg16::g1 | seg16::g2);
+  EXPECT_EQ(masks[0], seg16::a1 | seg16::a2 | seg16::c | seg16::d1 | seg16::d2 | seg16::f | seg16::g1 | seg16::g2);
   EXPECT_EQ(masks[1], seg16::d2 | seg16::g2 | seg16::k);
 }
 

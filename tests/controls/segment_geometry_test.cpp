@@ -1,11 +1,12 @@
 // Cell geometry of the segment text display.
-#include <gtest/gtest.h>
+#include "controls/SegmentGeometry.h"
 
 #include <QLineF>
 #include <QPainterPath>
-#include <cmath>
 
-#include "controls/SegmentGeometry.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zant {
 namespace {
@@ -46,10 +47,10 @@ struct SizeCase {
 
 TEST(SegmentGeometry, SizesAreFractionsUnlessAbsolute) {
   const SizeCase cases[] = {
-      {{0.13}, 20.0, 2.6},         // a fraction of the base
-      {{100.0}, 2.0, 200.0},       // 100 is still a fraction
-      {{101.0}, 2.0, 101.0},       // above 100: pixels
-      {{3.0, false}, 20.0, 3.0},   // not proportional: pixels
+      {{0.13}, 20.0, 2.6},        // a fraction of the base
+      {{100.0}, 2.0, 200.0},      // 100 is still a fraction
+      {{101.0}, 2.0, 101.0},      // above 100: pixels
+      {{3.0, false}, 20.0, 3.0},  // not proportional: pixels
   };
   for (const SizeCase& c : cases) EXPECT_DOUBLE_EQ(c.size.pixels(c.base), c.pixels) << c.size.Value;
 }
@@ -89,8 +90,7 @@ double pointToSegment(QPointF p, QPointF a, QPointF b) {
 double segmentToSegment(QPointF a, QPointF b, QPointF c, QPointF d) {
   QPointF crossing;
   if (QLineF(a, b).intersects(QLineF(c, d), &crossing) == QLineF::BoundedIntersection) return 0;
-  return std::min({pointToSegment(a, c, d), pointToSegment(b, c, d), pointToSegment(c, a, b),
-                   pointToSegment(d, a, b)});
+  return std::min({pointToSegment(a, c, d), pointToSegment(b, c, d), pointToSegment(c, a, b), pointToSegment(d, a, b)});
 }
 
 // Distance between two polygon outlines; 0 if they cross or one holds the other.
@@ -99,8 +99,7 @@ double outlineDistance(const QPolygonF& p, const QPolygonF& q) {
   double best = 1e9;
   for (qsizetype i = 0; i < p.size(); ++i) {
     for (qsizetype j = 0; j < q.size(); ++j) {
-      best = std::min(best, segmentToSegment(p[i], p[(i + 1) % p.size()], q[j],
-                                             q[(j + 1) % q.size()]));
+      best = std::min(best, segmentToSegment(p[i], p[(i + 1) % p.size()], q[j], q[(j + 1) % q.size()]));
     }
   }
   return best;
@@ -112,8 +111,7 @@ struct ShapeCase {
 };
 
 void PrintTo(const ShapeCase& c, std::ostream* os) {
-  *os << c.cell.width() << "x" << c.cell.height()
-      << (c.kind == SegmentKind::Sixteen ? " sixteen" : " seven");
+  *os << c.cell.width() << "x" << c.cell.height() << (c.kind == SegmentKind::Sixteen ? " sixteen" : " seven");
 }
 
 class SegmentShapes : public testing::TestWithParam<ShapeCase> {
@@ -203,12 +201,9 @@ TEST_P(SegmentShapes, DecimalPointRightOfTheCharacterBottom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, SegmentShapes,
-    testing::Values(ShapeCase{{21.615, 40}, SegmentKind::Sixteen},
-                    ShapeCase{{21.6, 40}, SegmentKind::Seven},
-                    ShapeCase{{100, 160}, SegmentKind::Sixteen},
-                    ShapeCase{{60, 30}, SegmentKind::Sixteen},
-                    ShapeCase{{60, 30}, SegmentKind::Seven},
-                    ShapeCase{{43.23, 40}, SegmentKind::Sixteen}));
+    testing::Values(ShapeCase{{21.615, 40}, SegmentKind::Sixteen}, ShapeCase{{21.6, 40}, SegmentKind::Seven},
+                    ShapeCase{{100, 160}, SegmentKind::Sixteen}, ShapeCase{{60, 30}, SegmentKind::Sixteen},
+                    ShapeCase{{60, 30}, SegmentKind::Seven}, ShapeCase{{43.23, 40}, SegmentKind::Sixteen}));
 
 TEST(SegmentGeometry, GrownOutlineKeepsDistanceR) {
   const QPolygonF hexagon({{0, 5}, {5, 0}, {20, 0}, {25, 5}, {20, 10}, {5, 10}});

@@ -1,18 +1,19 @@
 // Glyph tables of the segment text display.
-#include <gtest/gtest.h>
+#include "controls/SegmentGlyphs.h"
 
 #include <QMap>
 #include <QStringList>
-#include <set>
 
-#include "controls/SegmentGlyphs.h"
+#include <gtest/gtest.h>
+
+#include <set>
 
 namespace zant {
 namespace {
 
 std::uint32_t sixteen(const QString& names) {
   static const QStringList kNames = {"a1", "a2", "b", "c", "d1", "d2", "e", "f",
-                                     "g1", "g2", "h", "i", "j", "k", "l", "m"};
+                                     "g1", "g2", "h", "i", "j",  "k",  "l", "m"};
   std::uint32_t mask = 0;
   for (const QString& n : names.split(' ', Qt::SkipEmptyParts)) {
     const qsizetype bit = kNames.indexOf(n);
@@ -79,8 +80,7 @@ TEST(SegmentGlyphs, StatusCharactersLightExactlyTheirSegments) {
 }
 
 TEST(SegmentGlyphs, SevenSegmentDigits) {
-  const char* kDigits[] = {"abcdef", "bc",   "abdeg", "abcdg",   "bcfg",
-                           "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
+  const char* kDigits[] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
   for (int d = 0; d < 10; ++d) {
     EXPECT_EQ(glyphMask(SegmentKind::Seven, QChar(u'0' + d)), seven(kDigits[d])) << d;
   }
@@ -100,8 +100,8 @@ TEST_P(EveryKind, NoCodeLightsTheDecimalPointOrAnUnknownSegment) {
 
 TEST_P(EveryKind, SpaceControlsAndWideCodesHaveNoGlyph) {
   const SegmentKind kind = GetParam();
-  for (char16_t code : {u' ', u'\0', u'\t', u'\n', u'\r', char16_t(0x7F), char16_t(0xA0),
-                        char16_t(0xE9), char16_t(0x0416), char16_t(0x2014)}) {
+  for (char16_t code : {u' ', u'\0', u'\t', u'\n', u'\r', char16_t(0x7F), char16_t(0xA0), char16_t(0xE9),
+                        char16_t(0x0416), char16_t(0x2014)}) {
     EXPECT_EQ(glyphMask(kind, QChar(code)), 0u) << int(code);
   }
 }
@@ -114,8 +114,7 @@ TEST_P(EveryKind, EveryPrintableCharacterHasAGlyph) {
 
 TEST_P(EveryKind, CapitalsAndSmallLettersDiffer) {
   for (char16_t c = u'A'; c <= u'Z'; ++c) {
-    EXPECT_NE(glyphMask(GetParam(), QChar(c)), glyphMask(GetParam(), QChar(char16_t(c + 32))))
-        << char(c);
+    EXPECT_NE(glyphMask(GetParam(), QChar(c)), glyphMask(GetParam(), QChar(char16_t(c + 32)))) << char(c);
   }
 }
 
@@ -125,8 +124,7 @@ TEST_P(EveryKind, DigitsAreDistinct) {
   EXPECT_EQ(seen.size(), 10u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind,
-                         testing::Values(SegmentKind::Sixteen, SegmentKind::Seven));
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, testing::Values(SegmentKind::Sixteen, SegmentKind::Seven));
 
 // Sixteen segments give every printable character a shape of its own, so a
 // rendered status text always reads back unambiguously.

@@ -1,7 +1,7 @@
 // Text layout of the segment text display: which cell shows which character.
-#include <gtest/gtest.h>
-
 #include "controls/SegmentTextLayout.h"
+
+#include <gtest/gtest.h>
 
 namespace zant {
 namespace {
@@ -30,21 +30,19 @@ TEST_P(SegmentLayout, FillsCellsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SegmentLayout,
-    testing::Values(
-        LayoutCase{"ShortTextLeftAligned", "861", 5, 1, "861__"},
-        LayoutCase{"EmptyText", "", 4, 1, "____"},
-        LayoutCase{"SpaceIsADarkCell", "Mode ZANT", 13, 1, "Mode_ZANT____"},
-        LayoutCase{"LongTextCut", "PRD-2227/22951", 13, 1, "PRD-2227/2295"},
-        LayoutCase{"UnknownCharacterKeepsPositions", QString::fromUtf16(u"A\u00e9B\u0416C"), 6, 1,
-                   "A_B_C_"},
-        LayoutCase{"PointAndCommaTakeTheirOwnCells", "1.5,2", 6, 1, "1.5,2_"},
-        LayoutCase{"LineFeedTakesNoCell", "AB\nCD", 5, 1, "ABCD_"},
-        LayoutCase{"CarriageReturnEndsTheRow", "AB\rCD", 4, 2, "AB__CD__"},
-        LayoutCase{"CarriageReturnLineFeed", "AB\r\nCD\r\nEF", 3, 3, "AB_CD_EF_"},
-        LayoutCase{"FullRowRunsOn", "ABCDEF", 3, 2, "ABCDEF"},
-        LayoutCase{"CarriageReturnAfterFullRowDarkensTheNextRow", "ABC\rDE", 3, 3, "ABC___DE_"},
-        LayoutCase{"CarriageReturnInLastRowEndsTheText", "AB\rCD", 4, 1, "AB__"},
-        LayoutCase{"MoreRowsThanText", "A\rB", 2, 4, "A_B_____"}),
+    testing::Values(LayoutCase{"ShortTextLeftAligned", "861", 5, 1, "861__"}, LayoutCase{"EmptyText", "", 4, 1, "____"},
+                    LayoutCase{"SpaceIsADarkCell", "Mode ZANT", 13, 1, "Mode_ZANT____"},
+                    LayoutCase{"LongTextCut", "PRD-2227/22951", 13, 1, "PRD-2227/2295"},
+                    LayoutCase{"UnknownCharacterKeepsPositions", QString::fromUtf16(u"A\u00e9B\u0416C"), 6, 1,
+                               "A_B_C_"},
+                    LayoutCase{"PointAndCommaTakeTheirOwnCells", "1.5,2", 6, 1, "1.5,2_"},
+                    LayoutCase{"LineFeedTakesNoCell", "AB\nCD", 5, 1, "ABCD_"},
+                    LayoutCase{"CarriageReturnEndsTheRow", "AB\rCD", 4, 2, "AB__CD__"},
+                    LayoutCase{"CarriageReturnLineFeed", "AB\r\nCD\r\nEF", 3, 3, "AB_CD_EF_"},
+                    LayoutCase{"FullRowRunsOn", "ABCDEF", 3, 2, "ABCDEF"},
+                    LayoutCase{"CarriageReturnAfterFullRowDarkensTheNextRow", "ABC\rDE", 3, 3, "ABC___DE_"},
+                    LayoutCase{"CarriageReturnInLastRowEndsTheText", "AB\rCD", 4, 1, "AB__"},
+                    LayoutCase{"MoreRowsThanText", "A\rB", 2, 4, "A_B_____"}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
 TEST(SegmentLayoutSize, AlwaysExactlyOneMaskPerCell) {

@@ -1,6 +1,10 @@
 // Replays the fuzz targets' seed inputs and every crash input kept from
 // fuzzing through the same checks the fuzz targets run; and shows that those
 // checks catch analysers and layouts that are wrong in typical ways.
+#include "fuzz/SegmentLayoutCheck.h"
+#include "fuzz/SegmentPaintCheck.h"
+#include "fuzz/SpectrumCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +14,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "fuzz/SegmentLayoutCheck.h"
-#include "fuzz/SegmentPaintCheck.h"
-#include "fuzz/SpectrumCheck.h"
 
 namespace zant {
 namespace {
@@ -39,12 +39,10 @@ std::vector<FuzzInput> inputsOf(const std::string& target) {
     const fs::path dir = fs::path(ZANT_FUZZ_DIR) / kind / target;
     if (!fs::is_directory(dir)) continue;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-      if (e.is_regular_file() && e.path().filename().string().front() != '.')
-        out.push_back({target, e.path()});
+      if (e.is_regular_file() && e.path().filename().string().front() != '.') out.push_back({target, e.path()});
     }
   }
-  std::sort(out.begin(), out.end(),
-            [](const FuzzInput& a, const FuzzInput& b) { return a.path < b.path; });
+  std::sort(out.begin(), out.end(), [](const FuzzInput& a, const FuzzInput& b) { return a.path < b.path; });
   return out;
 }
 
@@ -71,9 +69,8 @@ TEST_P(FuzzReplay, PassesTheCheck) { EXPECT_EQ(checkOf(GetParam()), "") << GetPa
 // target_corpus_name or target_regressions_name, letters and digits only.
 std::string testName(const testing::TestParamInfo<FuzzInput>& info) {
   const fs::path& path = info.param.path;
-  std::string name = info.param.target + "_" +
-                     path.parent_path().parent_path().filename().string() + "_" +
-                     path.filename().string();
+  std::string name =
+      info.param.target + "_" + path.parent_path().parent_path().filename().string() + "_" + path.filename().string();
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
@@ -162,9 +159,8 @@ void PrintTo(const AnalyserMutant& m, std::ostream* os) { *os << m.name; }
 class SpectrumCheckCatches : public testing::TestWithParam<AnalyserMutant> {};
 
 TEST_P(SpectrumCheckCatches, AWrongAnalyserOnSomeSeed) {
-  EXPECT_TRUE(caughtOnSeeds("fuzz_spectrum", [&](const std::vector<std::uint8_t>& b) {
-    return fuzz::checkSpectrum(b, GetParam().make);
-  }));
+  EXPECT_TRUE(caughtOnSeeds(
+      "fuzz_spectrum", [&](const std::vector<std::uint8_t>& b) { return fuzz::checkSpectrum(b, GetParam().make); }));
 }
 
 template <typename T>
@@ -172,22 +168,21 @@ fuzz::AnalyserFactory factory() {
   return [] { return std::make_unique<T>(); };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Mutants, SpectrumCheckCatches,
-    testing::Values(AnalyserMutant{"NoPlan", factory<NoPlan>()},
-                    AnalyserMutant{"HalvesSamples", factory<HalvesSamples>()},
-                    AnalyserMutant{"DropsPartialFrames", factory<DropsPartialFrames>()},
-                    AnalyserMutant{"StartsOneSampleLate", factory<StartsOneSampleLate>()},
-                    AnalyserMutant{"AssumesDoubleRate", factory<AssumesDoubleRate>()},
-                    AnalyserMutant{"KeepsFillAcrossRestart", factory<KeepsFillAcrossRestart>()},
-                    AnalyserMutant{"SwallowsFaults", factory<SwallowsFaults>()}),
-    [](const testing::TestParamInfo<AnalyserMutant>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Mutants, SpectrumCheckCatches,
+                         testing::Values(AnalyserMutant{"NoPlan", factory<NoPlan>()},
+                                         AnalyserMutant{"HalvesSamples", factory<HalvesSamples>()},
+                                         AnalyserMutant{"DropsPartialFrames", factory<DropsPartialFrames>()},
+                                         AnalyserMutant{"StartsOneSampleLate", factory<StartsOneSampleLate>()},
+                                         AnalyserMutant{"AssumesDoubleRate", factory<AssumesDoubleRate>()},
+                                         AnalyserMutant{"KeepsFillAcrossRestart", factory<KeepsFillAcrossRestart>()},
+                                         AnalyserMutant{"SwallowsFaults", factory<SwallowsFaults>()}),
+                         [](const testing::TestParamInfo<AnalyserMutant>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(SpectrumCheck, PassesTheRealAnalyserOnSeeds) {
-  EXPECT_FALSE(caughtOnSeeds(
-      "fuzz_spectrum", [](const std::vector<std::uint8_t>& b) { return fuzz::checkSpectrum(b); }));
+  EXPECT_FALSE(
+      caughtOnSeeds("fuzz_spectrum", [](const std::vector<std::uint8_t>& b) { return fuzz::checkSpectrum(b); }));
 }
 
 // Layouts wrong in one way each, built on the real one.
@@ -252,13 +247,10 @@ TEST_P(SegmentLayoutCheckCatches, AWrongLayoutOnSomeSeed) {
 INSTANTIATE_TEST_SUITE_P(
     Mutants, SegmentLayoutCheckCatches,
     testing::Values(LayoutMutant{"LineFeedTakesACell", &lineFeedTakesACell},
-                    LayoutMutant{"ReturnIgnored", &returnIgnored},
-                    LayoutMutant{"ReturnIsAGlyph", &returnIsAGlyph},
+                    LayoutMutant{"ReturnIgnored", &returnIgnored}, LayoutMutant{"ReturnIsAGlyph", &returnIsAGlyph},
                     LayoutMutant{"PointJoinsTheCellBefore", &pointJoinsTheCellBefore},
-                    LayoutMutant{"OneRowOnly", &oneRowOnly},
-                    LayoutMutant{"RightAligned", &rightAligned},
-                    LayoutMutant{"LightsThePoint", &lightsThePoint},
-                    LayoutMutant{"LastCellMissing", &lastCellMissing}),
+                    LayoutMutant{"OneRowOnly", &oneRowOnly}, LayoutMutant{"RightAligned", &rightAligned},
+                    LayoutMutant{"LightsThePoint", &lightsThePoint}, LayoutMutant{"LastCellMissing", &lastCellMissing}),
     [](const testing::TestParamInfo<LayoutMutant>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <cstdlib>
 #include <dirent.h>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -86,8 +86,8 @@ class Player {
   void run() {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, 22050, 1};
     int err = 0;
-    pa_simple* s = pa_simple_new(nullptr, "capture-test-player", PA_STREAM_PLAYBACK, nullptr, "signal", &spec,
-                                 nullptr, nullptr, &err);
+    pa_simple* s = pa_simple_new(nullptr, "capture-test-player", PA_STREAM_PLAYBACK, nullptr, "signal", &spec, nullptr,
+                                 nullptr, &err);
     if (!s) return;
     ok_ = pa_simple_write(s, samples_.data(), samples_.size() * 2, &err) == 0 && pa_simple_drain(s, &err) == 0;
     pa_simple_free(s);
@@ -127,9 +127,7 @@ TEST_F(CaptureTest, PlayedSignalComesBackSampleForSampleInPacedBlocks) {
   ASSERT_TRUE(consumer.waitBlocks(2, 2000));
   std::vector<std::int16_t> signal(std::size_t(kSeconds * 22050));
   for (std::size_t i = 0; i < signal.size(); ++i) signal[i] = pattern(i);
-  {
-    Player player(signal);
-  }
+  { Player player(signal); }
   // Let the tail of the signal arrive, then stop.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();

@@ -22,17 +22,16 @@ TEST_P(AxisTicksStep, SmallestRoundStepWideEnough) {
   EXPECT_DOUBLE_EQ(AxisTicks::roundStep(c.span, c.pixels, c.minSpacing), c.step);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AxisTicksStep,
-    testing::Values(StepCase{11.025, 286, 40, 2},   // spectrum axis: every 2 kHz
-                    StepCase{1023, 287, 40, 200},   // one block across the waveform view
-                    StepCase{2000, 154, 25, 500},   // the range before any data
-                    StepCase{1.2, 154, 25, 0.2},    // silence
-                    StepCase{100, 100, 10, 10},     // exactly wide enough: 1 × 10
-                    StepCase{100, 100, 11, 20},     // just too narrow: 2 × 10
-                    StepCase{100, 100, 21, 50},     // 5 × 10
-                    StepCase{100, 100, 51, 100},    // next decade
-                    StepCase{0, 100, 10, 1}));      // empty range
+INSTANTIATE_TEST_SUITE_P(Cases, AxisTicksStep,
+                         testing::Values(StepCase{11.025, 286, 40, 2},  // spectrum axis: every 2 kHz
+                                         StepCase{1023, 287, 40, 200},  // one block across the waveform view
+                                         StepCase{2000, 154, 25, 500},  // the range before any data
+                                         StepCase{1.2, 154, 25, 0.2},   // silence
+                                         StepCase{100, 100, 10, 10},    // exactly wide enough: 1 × 10
+                                         StepCase{100, 100, 11, 20},    // just too narrow: 2 × 10
+                                         StepCase{100, 100, 21, 50},    // 5 × 10
+                                         StepCase{100, 100, 51, 100},   // next decade
+                                         StepCase{0, 100, 10, 1}));     // empty range
 
 struct ExponentCase {
   double rate;
@@ -46,9 +45,8 @@ TEST_P(AxisTicksUnit, ThreeTimesTruncatedThousands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AxisTicksUnit,
-                         testing::Values(ExponentCase{22050, 3}, ExponentCase{8000, 3},
-                                         ExponentCase{44100, 3}, ExponentCase{1000, 3},
-                                         ExponentCase{999, 0}, ExponentCase{500, 0},
+                         testing::Values(ExponentCase{22050, 3}, ExponentCase{8000, 3}, ExponentCase{44100, 3},
+                                         ExponentCase{1000, 3}, ExponentCase{999, 0}, ExponentCase{500, 0},
                                          ExponentCase{1e6, 6}));
 
 std::vector<double> ticks(double lo, double hi, double step) {

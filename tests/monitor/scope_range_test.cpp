@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ScopeRangeTable,
     testing::Values(
         // Flat data get ±0.5, then 10 % of that span on either side.
-        RangeCase{"Silence", {block(0, 0)}, -0.6, 0.6},
-        RangeCase{"LongSilence", {block(0, 0, 45)}, -0.6, 0.6},
+        RangeCase{"Silence", {block(0, 0)}, -0.6, 0.6}, RangeCase{"LongSilence", {block(0, 0, 45)}, -0.6, 0.6},
         RangeCase{"FlatNonZero", {block(5, 5)}, 4.4, 5.6},
         // The spectrum: bin 0 is zero, so the zero line sits 10 % above the bottom.
         RangeCase{"Spectrum", {block(0, 500)}, -50, 550},

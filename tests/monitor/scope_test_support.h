@@ -7,8 +7,8 @@
 #include <QImage>
 
 #include <cmath>
-#include <ostream>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 // Readable failure messages for label texts.
@@ -23,9 +23,7 @@ inline const QRgb kWhite = qRgb(255, 255, 255);
 inline const QRgb kBlack = qRgb(0, 0, 0);
 
 // Sizes on the console window.
-inline QSize windowSize(TSLScope::Kind kind) {
-  return kind == TSLScope::Waveform ? QSize(300, 167) : QSize(311, 169);
-}
+inline QSize windowSize(TSLScope::Kind kind) { return kind == TSLScope::Waveform ? QSize(300, 167) : QSize(311, 169); }
 
 inline QImage shot(TSLScope& view) {
   QImage image(view.size(), QImage::Format_RGB32);

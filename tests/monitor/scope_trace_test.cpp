@@ -15,10 +15,9 @@ TEST(ScopeTrace, ColumnOfSample) {
     long long i, n;
     int w, column;
   };
-  for (const Case& c : {Case{0, 1024, 288, 0}, Case{1023, 1024, 288, 287},
-                        Case{512, 1024, 288, 144},  // 143.64
-                        Case{1, 3, 4, 2},           // 1.5 rounds up
-                        Case{64, 128, 287, 144},    // 144.13
+  for (const Case& c : {Case{0, 1024, 288, 0}, Case{1023, 1024, 288, 287}, Case{512, 1024, 288, 144},  // 143.64
+                        Case{1, 3, 4, 2},                                                              // 1.5 rounds up
+                        Case{64, 128, 287, 144},                                                       // 144.13
                         Case{127, 128, 287, 286}, Case{5, 1, 100, 0}}) {
     EXPECT_EQ(ScopeTrace::columnOf(c.i, c.n, c.w), c.column) << c.i << "/" << c.n << " on " << c.w;
   }
@@ -69,9 +68,8 @@ TEST_P(ScopeTraceCover, EverySampleOnAConnectedLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScopeTraceCover,
-                         testing::Values(std::pair{1024, 288}, std::pair{1024, 120},
-                                         std::pair{1024, 1024}, std::pair{1024, 1500},
-                                         std::pair{128, 287}, std::pair{128, 60},
+                         testing::Values(std::pair{1024, 288}, std::pair{1024, 120}, std::pair{1024, 1024},
+                                         std::pair{1024, 1500}, std::pair{128, 287}, std::pair{128, 60},
                                          std::pair{2, 40}));
 
 TEST(ScopeTrace, FlatDataIsOneRow) {

@@ -2,9 +2,9 @@
 // checked pixel by pixel at the sizes they have on the console window.
 #include "scope_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <QPainter>
+
+#include <gtest/gtest.h>
 
 #include <set>
 
@@ -23,10 +23,11 @@ struct Layout {
   int zeroRow;                 // white zero line for -1000 … 1000
 };
 
-const Layout kWaveform{TSLScope::Waveform, "Waveform", QRect(6, 6, 288, 155), kBlack,
-                       {6, 62, 118, 174, 230, 287}, {6, 45, 122, 160}, 83};
-const Layout kSpectrum{TSLScope::Spectrum, "Spectrum", QRect(12, 6, 287, 141), kMoneyGreen,
-                       {12, 64, 116, 168, 220, 271}, {6, 41, 111, 146}, 76};
+const Layout kWaveform{TSLScope::Waveform, "Waveform", QRect(6, 6, 288, 155), kBlack, {6, 62, 118, 174, 230, 287},
+                       {6, 45, 122, 160},  83};
+const Layout kSpectrum{
+    TSLScope::Spectrum, "Spectrum", QRect(12, 6, 287, 141), kMoneyGreen, {12, 64, 116, 168, 220, 271},
+    {6, 41, 111, 146},  76};
 
 class ScopeViewLayout : public testing::TestWithParam<Layout> {
  protected:
@@ -71,8 +72,8 @@ TEST_P(ScopeViewLayout, ColoursAroundThePlot) {
   }
   const QRect border = l.plot.adjusted(-1, -1, 1, 1);
   const QRgb edge = l.kind == TSLScope::Spectrum ? kGreen : kBlack;
-  for (QPoint p : {border.topLeft(), border.bottomRight(), QPoint(border.left(), 70),
-                   QPoint(border.right(), 70), QPoint(150, border.top()), QPoint(150, border.bottom())}) {
+  for (QPoint p : {border.topLeft(), border.bottomRight(), QPoint(border.left(), 70), QPoint(border.right(), 70),
+                   QPoint(150, border.top()), QPoint(150, border.bottom())}) {
     EXPECT_EQ(at(image, p.x(), p.y()), edge) << p.x() << "," << p.y();
   }
   EXPECT_EQ(at(image, l.plot.left() + 30, l.plot.top() + 30), kMoneyGreen);
@@ -229,9 +230,9 @@ TEST(ScopeSpectrum, LabelsFollowTheSampleRate) {
     int rate;
     std::vector<QString> texts;
   };
-  for (const Case& c : {Case{8000, {"0.0", "1.0", "2.0", "3.0", "4.0"}},
-                        Case{44100, {"0.0", "5.0", "10.0", "15.0", "20.0"}},
-                        Case{22050, {"0.0", "2.0", "4.0", "6.0", "8.0", "10.0"}}}) {
+  for (const Case& c :
+       {Case{8000, {"0.0", "1.0", "2.0", "3.0", "4.0"}}, Case{44100, {"0.0", "5.0", "10.0", "15.0", "20.0"}},
+        Case{22050, {"0.0", "2.0", "4.0", "6.0", "8.0", "10.0"}}}) {
     TSLScope view(TSLScope::Spectrum);
     view.resize(windowSize(TSLScope::Spectrum));
     const QImage before = shot(view);

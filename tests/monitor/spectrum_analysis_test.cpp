@@ -63,8 +63,8 @@ std::vector<FrameCase> accuracyCases() {
       {"tone_bin_12", tone(12 * kBinWidth, TALSpectrum::FrameLength)},
       {"tone_between_bins", tone(1071.0, TALSpectrum::FrameLength)},
       {"two_tones_with_offset", sum(tone(700.0, 256), generated([](int n) {
-                                  return static_cast<std::int16_t>(1000 + 3000 * std::sin(n * n / 300.0));
-                                }))},
+                                      return static_cast<std::int16_t>(1000 + 3000 * std::sin(n * n / 300.0));
+                                    }))},
   };
 }
 
@@ -135,8 +135,8 @@ TEST_P(SpectrumEqualPeaks, ReportTheLowestBin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Combs, SpectrumEqualPeaks,
-                         testing::Values(CombCase{256, 1}, CombCase{128, 2}, CombCase{64, 4},
-                                         CombCase{16, 16}, CombCase{8, 32}));
+                         testing::Values(CombCase{256, 1}, CombCase{128, 2}, CombCase{64, 4}, CombCase{16, 16},
+                                         CombCase{8, 32}));
 
 struct PeakCase {
   std::vector<double> magnitudes;
@@ -149,12 +149,11 @@ TEST_P(SpectrumPeakRule, PicksLowestOfStrictlyGreatest) {
   EXPECT_EQ(TALSpectrum::peakBin(GetParam().magnitudes), GetParam().bin);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, SpectrumPeakRule,
-    testing::Values(PeakCase{{0, 0, 0, 0}, 0}, PeakCase{{0, 5, 5, 1}, 1}, PeakCase{{0, 1, 7, 3, 7}, 2},
-                    PeakCase{{0, 7, 7.000000000001, 7}, 2}, PeakCase{{0, 0, 0, 2}, 3},
-                    PeakCase{{0, 1, 2, 3, 4}, 4}, PeakCase{{0, 4, 3, 2, 1}, 1},
-                    PeakCase{{9, 3, 9, 1}, 0}, PeakCase{{}, 0}));
+INSTANTIATE_TEST_SUITE_P(Tables, SpectrumPeakRule,
+                         testing::Values(PeakCase{{0, 0, 0, 0}, 0}, PeakCase{{0, 5, 5, 1}, 1},
+                                         PeakCase{{0, 1, 7, 3, 7}, 2}, PeakCase{{0, 7, 7.000000000001, 7}, 2},
+                                         PeakCase{{0, 0, 0, 2}, 3}, PeakCase{{0, 1, 2, 3, 4}, 4},
+                                         PeakCase{{0, 4, 3, 2, 1}, 1}, PeakCase{{9, 3, 9, 1}, 0}, PeakCase{{}, 0}));
 
 // A tone exactly on a bin reports that bin's frequency in every frame.
 struct BinToneCase {
@@ -177,12 +176,9 @@ TEST_P(SpectrumBinTone, ReportsItsBinInEveryFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bins, SpectrumBinTone,
-                         testing::Values(BinToneCase{1, 86.1328125, "86"},
-                                         BinToneCase{4, 344.53125, "345"},
-                                         BinToneCase{12, 1033.59375, "1034"},
-                                         BinToneCase{14, 1205.859375, "1206"},
-                                         BinToneCase{64, 5512.5, "5512"},
-                                         BinToneCase{127, 10938.8671875, "10939"}));
+                         testing::Values(BinToneCase{1, 86.1328125, "86"}, BinToneCase{4, 344.53125, "345"},
+                                         BinToneCase{12, 1033.59375, "1034"}, BinToneCase{14, 1205.859375, "1206"},
+                                         BinToneCase{64, 5512.5, "5512"}, BinToneCase{127, 10938.8671875, "10939"}));
 
 // Tones between bin 127 and half the rate: bin 128 is not used, so the
 // readout stays at bin 127.
@@ -220,9 +216,9 @@ TEST_P(SpectrumReadout, ShowsTheBinNearestTheTone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ConsoleTones, SpectrumReadout,
-                         testing::Values(ReadoutCase{700, "689"}, ReadoutCase{1000, "1034"},
-                                         ReadoutCase{1071, "1034"}, ReadoutCase{1400, "1378"},
-                                         ReadoutCase{2100, "2067"}, ReadoutCase{3300, "3273"}));
+                         testing::Values(ReadoutCase{700, "689"}, ReadoutCase{1000, "1034"}, ReadoutCase{1071, "1034"},
+                                         ReadoutCase{1400, "1378"}, ReadoutCase{2100, "2067"},
+                                         ReadoutCase{3300, "3273"}));
 
 }  // namespace
 }  // namespace zant::test

@@ -21,7 +21,8 @@ Samples distinctFrames(int frames) {
   Samples stream;
   for (int j = 0; j < frames; ++j) {
     Samples frame = tone(streamBin(j) * kBinWidth, TALSpectrum::FrameLength);
-    for (int n = 0; n < TALSpectrum::FrameLength; ++n) frame[n] = static_cast<std::int16_t>(frame[n] / 2 + (n * 37 + j) % 101);
+    for (int n = 0; n < TALSpectrum::FrameLength; ++n)
+      frame[n] = static_cast<std::int16_t>(frame[n] / 2 + (n * 37 + j) % 101);
     stream.insert(stream.end(), frame.begin(), frame.end());
   }
   return stream;
@@ -40,7 +41,8 @@ void expectFramesOf(const AnalyserRig& rig, const Samples& stream, std::size_t f
     const Samples frame = slice(stream, j * 256, 256);
     const std::vector<double> want = referenceMagnitudes(frame);
     const double tolerance = magnitudeTolerance(frame);
-    for (int k = 0; k < 128; ++k) ASSERT_NEAR(rig.view.spectra[i][k], want[k], tolerance) << "frame " << j << " bin " << k;
+    for (int k = 0; k < 128; ++k)
+      ASSERT_NEAR(rig.view.spectra[i][k], want[k], tolerance) << "frame " << j << " bin " << k;
     EXPECT_EQ(rig.results[i].frequency, streamBin(static_cast<int>(j)) * kBinWidth) << "frame " << j;
   }
 }
@@ -105,12 +107,13 @@ TEST_P(SpectrumBlockLengths, FramesFollowTheStreamAcrossBlocks) {
   expectFramesOf(rig, stream);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, SpectrumBlockLengths,
-    testing::Values(std::vector<std::size_t>{1024, 1024, 1024}, std::vector<std::size_t>{1, 255, 256, 257, 511, 2},
-                    std::vector<std::size_t>{0, 100, 0, 100, 100, 100, 100, 100, 100},
-                    std::vector<std::size_t>{3000, 7, 1000, 1}, std::vector<std::size_t>{255, 255, 255, 255, 4},
-                    std::vector<std::size_t>{1103, 1103, 1103}));
+INSTANTIATE_TEST_SUITE_P(Lengths, SpectrumBlockLengths,
+                         testing::Values(std::vector<std::size_t>{1024, 1024, 1024},
+                                         std::vector<std::size_t>{1, 255, 256, 257, 511, 2},
+                                         std::vector<std::size_t>{0, 100, 0, 100, 100, 100, 100, 100, 100},
+                                         std::vector<std::size_t>{3000, 7, 1000, 1},
+                                         std::vector<std::size_t>{255, 255, 255, 255, 4},
+                                         std::vector<std::size_t>{1103, 1103, 1103}));
 
 // A plan that cannot be made.
 class FailingPlanSpectrum : public TALSpectrum {
@@ -165,9 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Starts, SpectrumRestart, testing::Bool());
 // An exception from the view or the handler ends that block only.
 struct ThrowCase {
   const char* name;
-  bool fromHandler;      // else from the view
-  std::size_t waiting;   // samples in the frame buffer before the block
-  std::size_t throwAt;   // frame of the block (from 0) whose hand-off throws
+  bool fromHandler;     // else from the view
+  std::size_t waiting;  // samples in the frame buffer before the block
+  std::size_t throwAt;  // frame of the block (from 0) whose hand-off throws
 };
 
 class SpectrumThrow : public testing::TestWithParam<ThrowCase> {};

@@ -33,7 +33,7 @@ class RecordingView : public SpectrumReceiver {
   std::vector<StreamFormat> starts;
   std::vector<std::vector<double>> spectra;
   int ends = 0;
-  std::string* log = nullptr;     // 'S' per spectrum, shared with the handler
+  std::string* log = nullptr;    // 'S' per spectrum, shared with the handler
   std::function<void()> onData;  // runs after the copy, may throw
 };
 
@@ -50,8 +50,8 @@ struct AnalyserRig {
   explicit AnalyserRig(TALSpectrum& a) : analyser(a) {
     view.log = &log;
     analyser.setOutput(&view);
-    analyser.OnFrequencyResult = [this](TALSpectrum* sender, std::int32_t channel,
-                                        double frequency, double maxFrequency) {
+    analyser.OnFrequencyResult = [this](TALSpectrum* sender, std::int32_t channel, double frequency,
+                                        double maxFrequency) {
       results.push_back({sender, channel, frequency, maxFrequency});
       log.push_back('E');
       if (onResult) onResult();

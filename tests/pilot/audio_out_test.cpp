@@ -209,8 +209,10 @@ class NoServer {
     setenv("PULSE_SERVER", "unix:/nonexistent/zant-no-server", 1);
   }
   ~NoServer() {
-    if (saved_.empty()) unsetenv("PULSE_SERVER");
-    else setenv("PULSE_SERVER", saved_.c_str(), 1);
+    if (saved_.empty())
+      unsetenv("PULSE_SERVER");
+    else
+      setenv("PULSE_SERVER", saved_.c_str(), 1);
   }
 
  private:

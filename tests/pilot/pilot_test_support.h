@@ -28,7 +28,8 @@ inline std::vector<std::int16_t> directCosine(std::size_t samples, double freque
   std::vector<std::int16_t> out;
   float phi = 0.0f;
   while (out.size() < samples) {
-    for (int n = 0; n < 1024; ++n) out.push_back(std::int16_t(amplitude * std::cos(double(phi) + twoPi * double(r) * n)));
+    for (int n = 0; n < 1024; ++n)
+      out.push_back(std::int16_t(amplitude * std::cos(double(phi) + twoPi * double(r) * n)));
     const double s = double(phi) + twoPi * double(r) * 1024.0;
     phi = float(s - twoPi * std::floor(s / twoPi));
   }

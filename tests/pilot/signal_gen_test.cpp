@@ -180,8 +180,8 @@ class SignalGenStress : public ::testing::TestWithParam<StressCase> {};
 TEST_P(SignalGenStress, ManyFastCyclesNeitherDeadlockNorLeakABlock) {
   const StressCase c = GetParam();
   pilot::ManualTicks manual;
-  pilot::TickSource* source = c.realTimer ? static_cast<pilot::TickSource*>(&pilot::MillisecondTimer::instance())
-                                          : &manual;
+  pilot::TickSource* source =
+      c.realTimer ? static_cast<pilot::TickSource*>(&pilot::MillisecondTimer::instance()) : &manual;
   OffWatch watch;
   TALSignalGen gen(source);
   gen.setOutput(&watch);

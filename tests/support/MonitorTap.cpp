@@ -62,8 +62,8 @@ long firstNonZero(const std::vector<std::int16_t>& s, std::size_t from) {
 bool serverAvailable() {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, 22050, 1};
   int err = 0;
-  pa_simple* s = pa_simple_new(nullptr, "zant-test-probe", PA_STREAM_PLAYBACK, nullptr, "probe", &spec, nullptr,
-                               nullptr, &err);
+  pa_simple* s =
+      pa_simple_new(nullptr, "zant-test-probe", PA_STREAM_PLAYBACK, nullptr, "probe", &spec, nullptr, nullptr, &err);
   if (!s) return false;
   pa_simple_free(s);
   return true;

@@ -1,8 +1,8 @@
 #include "support/segment_decode.h"
 
-#include <cmath>
-
 #include "controls/SegmentGeometry.h"
+
+#include <cmath>
 
 namespace zant::segtest {
 namespace {

@@ -2,13 +2,14 @@
 // Test helpers for the segment text display: render it, read back which
 // segments are lit at each segment's middle pixel, and map the masks back to
 // characters through the glyph table.
+#include "controls/ILSegmentText.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QString>
+
 #include <cstdint>
 #include <vector>
-
-#include "controls/ILSegmentText.h"
 
 namespace zant::segtest {
 

@@ -1,6 +1,7 @@
 // Test entry: a QApplication exists for every test program, so widget and
 // event-loop code can run; QT_QPA_PLATFORM=offscreen is set by CTest.
 #include <QApplication>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {

@@ -40,8 +40,8 @@ namespace zant::soak {
 
 constexpr int kRate = 22050;
 constexpr long kToneBlock = Audio::kBlockSamples;  // 1103, about 50 ms
-constexpr long kPilotBlock = 1024;                  // about 46 ms
-constexpr long kToneRestartWithin = 2205;           // 100 ms: a cut tone is replaced at once
+constexpr long kPilotBlock = 1024;                 // about 46 ms
+constexpr long kToneRestartWithin = 2205;          // 100 ms: a cut tone is replaced at once
 // How far before the first sample that shows it an event may lie: a change
 // can hide while the sum is clamped or a tone passes through zero.
 constexpr long kLookBack = 24;
@@ -104,9 +104,9 @@ class Checker {
 
  private:
   struct Hypothesis {
-    State s;              // at the sample being checked
-    long lastEvent = -1;  // no further event at or before it
-    long toneCutAt = -1;  // a tone cut inside its block, waiting for its new sequence
+    State s;                   // at the sample being checked
+    long lastEvent = -1;       // no further event at or before it
+    long toneCutAt = -1;       // a tone cut inside its block, waiting for its new sequence
     bool justStarted = false;  // the last event started a tone (its first sample is 0)
     long pilotHeard = 0;       // how far the pilot's generator was heard: it comes back later only
     Counts counts;
@@ -123,8 +123,7 @@ class Checker {
 
   void toneEvents(const Tone& t, std::vector<Tone>& out) const;
   void branch(const Hypothesis& h, long pos, std::vector<Hypothesis>& out);
-  void branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out,
-                     bool everyBlock = false);
+  void branchResumes(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out, bool everyBlock = false);
   void branchRestarts(const Hypothesis& h, long failAt, long pos, std::vector<Hypothesis>& out);
   void resumeBlocks(const Tone& t, long e, long pos, std::vector<long>& blocks);
   void catchUp(std::vector<Hypothesis>& set, long from, long to);
@@ -168,8 +167,8 @@ inline Checker::Checker(std::span<const std::int16_t> rec, bool trace)
       auto& t = toneTable_[i][std::size_t(wp)];
       t.resize(std::size_t(kToneTableLength));
       for (long n = 0; n < kToneTableLength; ++n)
-        t[std::size_t(n)] = wp ? toneWithPilotSample(freqs_[i], std::int32_t(n), kRate)
-                               : toneSample(freqs_[i], std::int32_t(n), kRate);
+        t[std::size_t(n)] =
+            wp ? toneWithPilotSample(freqs_[i], std::int32_t(n), kRate) : toneSample(freqs_[i], std::int32_t(n), kRate);
     }
   pilotGen_.start(double(PilotTone), kRate, std::int32_t(kPilotAmplitude), 0.0);
   extendPilot(long(rec.size()) + kPilotAhead + 2 * kPilotBlock);
@@ -239,8 +238,10 @@ inline void Checker::take(const Hypothesis& h, long e, const State& base, const 
   const Tone& now = cand.tone;
   const bool toneStarted = now.on && now.n == 0;
   if (was.on && (!now.on || toneStarted)) {
-    if (was.n % kToneBlock == 0) ++c.toneEnds;
-    else ++c.toneCuts;
+    if (was.n % kToneBlock == 0)
+      ++c.toneEnds;
+    else
+      ++c.toneCuts;
   }
   if (toneStarted) {
     ++c.toneStarts;
@@ -254,8 +255,10 @@ inline void Checker::take(const Hypothesis& h, long e, const State& base, const 
   const Pilot& pn = cand.pilot;
   const bool pilotStarted = pn.on && !samePilot(pw, pn);
   if (pw.on && (!pn.on || pilotStarted)) {
-    if (pw.k % kPilotBlock == 0) ++c.pilotEnds;
-    else ++c.pilotCuts;
+    if (pw.k % kPilotBlock == 0)
+      ++c.pilotEnds;
+    else
+      ++c.pilotCuts;
   }
   if (pilotStarted) ++c.pilotStarts;
   if (pw.on && !samePilot(pw, pn)) next.pilotHeard = pw.k;
@@ -491,15 +494,14 @@ inline std::string Checker::describe(const Hypothesis& h, long pos) const {
   char buf[200];
   const Tone& t = h.s.tone;
   std::snprintf(buf, sizeof buf, "sample %ld (%.3f s) is %d, not explained (tone %s %d Hz n %ld, pilot %s k %ld)", pos,
-                double(pos) / kRate, int(rec(pos)), t.on ? "on" : "off", t.on ? freqs_[std::size_t(t.index)] : 0,
-                t.n, h.s.pilot.on ? "on" : "off", h.s.pilot.k);
+                double(pos) / kRate, int(rec(pos)), t.on ? "on" : "off", t.on ? freqs_[std::size_t(t.index)] : 0, t.n,
+                h.s.pilot.on ? "on" : "off", h.s.pilot.k);
   return buf;
 }
 
 inline std::string describeTone(const std::vector<int>& freqs, const Tone& t) {
   if (!t.on) return "off";
-  return std::string(t.withPilot ? "p" : "") + std::to_string(freqs[std::size_t(t.index)]) + " n" +
-         std::to_string(t.n);
+  return std::string(t.withPilot ? "p" : "") + std::to_string(freqs[std::size_t(t.index)]) + " n" + std::to_string(t.n);
 }
 
 inline void Checker::traceTo(const Hypothesis& h, std::vector<std::string>& out) const {
@@ -530,14 +532,15 @@ inline Result Checker::run() {
   Hypothesis lastFailed;  // the simplest of those that failed last, at lastFailAt
   long lastFailAt = 0;
   std::vector<Waiting> recentFailed;  // failed in the last kRecentFailures samples
-  Counts carried;  // the counts of the path up to the last reported place
+  Counts carried;                     // the counts of the path up to the last reported place
   for (long pos = 0; pos < total; ++pos) {
     next.clear();
     // 1. The pilot coming back, for those that failed before, once two
     //    samples whose sum is not clamped are known.
     stillWaiting.clear();
     for (Waiting& w : waiting) {
-      if (pos + 1 == total || pos - w.failAt >= kResumeWait || (pos - 1 >= w.failAt && !clamped(pos - 1) && !clamped(pos)))
+      if (pos + 1 == total || pos - w.failAt >= kResumeWait ||
+          (pos - 1 >= w.failAt && !clamped(pos - 1) && !clamped(pos)))
         branchResumes(w.h, w.failAt, pos, next);
       else
         stillWaiting.push_back(std::move(w));
@@ -588,8 +591,8 @@ inline Result Checker::run() {
     } else {
       lost = torn;
       char buf[160];
-      std::snprintf(buf, sizeof buf, "tone block torn at sample %ld (%.3f s): no new sequence followed",
-                    lost.toneCutAt, double(lost.toneCutAt) / kRate);
+      std::snprintf(buf, sizeof buf, "tone block torn at sample %ld (%.3f s): no new sequence followed", lost.toneCutAt,
+                    double(lost.toneCutAt) / kRate);
       r.messages.push_back(buf);
     }
     if (trace_) {

@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     int x = -1, y = -1;
     if (std::sscanf(argv[i], "%d,%d", &x, &y) != 2 || !image.valid(x, y)) {
-      std::fprintf(stderr, "pngpixels: point %s is outside the %dx%d image\n", argv[i], image.width(),
-                   image.height());
+      std::fprintf(stderr, "pngpixels: point %s is outside the %dx%d image\n", argv[i], image.width(), image.height());
       return 1;
     }
     const QRgb p = image.pixel(x, y);

@@ -2,9 +2,9 @@
 // (16-bit mono, 22050 Hz) holds the tone sequence of the formulas exactly,
 // sample for sample, with silence before and after it. SWITCH -1 for a
 // sequence of one frequency, PILOT 0 or 1. Exit code 0 when it does.
+#include "RawRecording.h"
 #include "console/Audio.h"
 #include "console/ToneSynth.h"
-#include "RawRecording.h"
 
 #include <cstdio>
 #include <cstdlib>

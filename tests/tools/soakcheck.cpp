@@ -4,8 +4,9 @@
 // blocks (SoakCheck.h says what may happen). Prints each place nothing
 // explains and a line of counts; exit code 0 when the whole recording is
 // explained. SOAKCHECK_VERBOSE=1 adds the events of the explanation found.
-#include "RawRecording.h"
 #include "SoakCheck.h"
+
+#include "RawRecording.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +24,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "soakcheck: search: at most %ld hypotheses open at once, %ld replaced by events\n",
                  r.mostHypotheses, r.failures);
   const zant::soak::Counts& c = r.counts;
-  std::printf("soakcheck: %.1f s checked: %ld tone sequences (%ld tone switches, %ld ended, %ld cut), "
-              "%ld pilot starts (%ld ended, %ld cut); %ld errors\n",
-              double(rec.size()) / zant::soak::kRate, c.toneStarts, c.switches, c.toneEnds, c.toneCuts,
-              c.pilotStarts, c.pilotEnds, c.pilotCuts, c.errors);
+  std::printf(
+      "soakcheck: %.1f s checked: %ld tone sequences (%ld tone switches, %ld ended, %ld cut), "
+      "%ld pilot starts (%ld ended, %ld cut); %ld errors\n",
+      double(rec.size()) / zant::soak::kRate, c.toneStarts, c.switches, c.toneEnds, c.toneCuts, c.pilotStarts,
+      c.pilotEnds, c.pilotCuts, c.errors);
   return c.errors == 0 ? 0 : 1;
 }

@@ -6,7 +6,6 @@
 // the program (SIGTERM). Exit code 1 when nothing is shown within 20 s.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <signal.h>
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -22,7 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Expect { int x, y, r, g, b; };
+struct Expect {
+  int x, y, r, g, b;
+};
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   for (long long n = 0; n < total;) {
     block.clear();
     for (int i = 0; i < 4096 && n < total; ++i, ++n) {
-      const auto s = std::uint16_t(std::int16_t(std::lrint(peak * std::sin(6.283185307179586 * hz * double(n) / kRate))));
+      const auto s =
+          std::uint16_t(std::int16_t(std::lrint(peak * std::sin(6.283185307179586 * hz * double(n) / kRate))));
       block.push_back(std::uint8_t(s & 0xFF));
       block.push_back(std::uint8_t(s >> 8));
     }

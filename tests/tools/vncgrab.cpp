@@ -3,15 +3,15 @@
 // Prints "WIDTHxHEIGHT" on success; exit code 1 on any failure.
 #include <QImage>
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <netdb.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,10 +47,25 @@ class Connection {
       n -= std::size_t(got);
     }
   }
-  std::uint8_t u8() { std::uint8_t v; read(&v, 1); return v; }
-  std::uint16_t u16() { std::uint8_t b[2]; read(b, 2); return std::uint16_t(b[0] << 8 | b[1]); }
-  std::uint32_t u32() { std::uint8_t b[4]; read(b, 4); return std::uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]; }
-  void skip(std::size_t n) { std::vector<std::uint8_t> sink(n); read(sink.data(), n); }
+  std::uint8_t u8() {
+    std::uint8_t v;
+    read(&v, 1);
+    return v;
+  }
+  std::uint16_t u16() {
+    std::uint8_t b[2];
+    read(b, 2);
+    return std::uint16_t(b[0] << 8 | b[1]);
+  }
+  std::uint32_t u32() {
+    std::uint8_t b[4];
+    read(b, 4);
+    return std::uint32_t(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+  }
+  void skip(std::size_t n) {
+    std::vector<std::uint8_t> sink(n);
+    read(sink.data(), n);
+  }
 
   void write(const std::vector<std::uint8_t>& bytes) {
     if (send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size()))
@@ -61,7 +76,10 @@ class Connection {
   int fd_ = -1;
 };
 
-void put16(std::vector<std::uint8_t>& v, unsigned x) { v.push_back(std::uint8_t(x >> 8)); v.push_back(std::uint8_t(x)); }
+void put16(std::vector<std::uint8_t>& v, unsigned x) {
+  v.push_back(std::uint8_t(x >> 8));
+  v.push_back(std::uint8_t(x));
+}
 
 // Version and security: protocol 3.7 or 3.8, security type "none".
 void handshake(Connection& c) {
@@ -89,13 +107,18 @@ QImage grab(Connection& c) {
   c.skip(c.u32());
   // 2. 32-bit true colour, red in bits 16-23; raw encoding only.
   std::vector<std::uint8_t> fmt = {0, 0, 0, 0, 32, 24, 0, 1};
-  put16(fmt, 255); put16(fmt, 255); put16(fmt, 255);
+  put16(fmt, 255);
+  put16(fmt, 255);
+  put16(fmt, 255);
   fmt.insert(fmt.end(), {16, 8, 0, 0, 0, 0});
   c.write(fmt);
   c.write({2, 0, 0, 1, 0, 0, 0, 0});
   // 3. The whole screen, not just what changed.
   std::vector<std::uint8_t> request = {3, 0};
-  put16(request, 0); put16(request, 0); put16(request, unsigned(w)); put16(request, unsigned(h));
+  put16(request, 0);
+  put16(request, 0);
+  put16(request, unsigned(w));
+  put16(request, unsigned(h));
   c.write(request);
 
   QImage image(w, h, QImage::Format_RGB32);
@@ -105,8 +128,17 @@ QImage grab(Connection& c) {
   while (covered < seen.size()) {
     const int type = c.u8();
     if (type == 2) continue;  // bell
-    if (type == 3) { c.skip(3); c.skip(c.u32()); continue; }  // cut text
-    if (type == 1) { c.skip(3); c.u16(); c.skip(std::size_t(c.u16()) * 6); continue; }  // colour map
+    if (type == 3) {
+      c.skip(3);
+      c.skip(c.u32());
+      continue;
+    }  // cut text
+    if (type == 1) {
+      c.skip(3);
+      c.u16();
+      c.skip(std::size_t(c.u16()) * 6);
+      continue;
+    }  // colour map
     if (type != 0) throw std::runtime_error("unexpected server message " + std::to_string(type));
     c.skip(1);
     const int rects = c.u16();
@@ -123,7 +155,10 @@ QImage grab(Connection& c) {
           // Little-endian 32-bit pixel: blue, green, red, unused.
           image.setPixel(x + i, y + j, qRgb(p[2], p[1], p[0]));
           const std::size_t k = std::size_t(y + j) * std::size_t(w) + std::size_t(x + i);
-          if (!seen[k]) { seen[k] = true; ++covered; }
+          if (!seen[k]) {
+            seen[k] = true;
+            ++covered;
+          }
         }
       }
     }

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
       XNextEvent(d, &r);
       if (r.type == ClientMessage && r.xclient.message_type == protocols && Atom(r.xclient.data.l[0]) == ping &&
           r.xclient.data.l[1] == stamp) {
-        std::printf("%.1f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::printf("%.1f\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         XCloseDisplay(d);
         return 0;
       }

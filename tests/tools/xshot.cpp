@@ -1,6 +1,7 @@
 // xshot WINDOW-ID OUT.png: writes what a window shows (its client area, as
 // the X server holds it) to a PNG file. Exit code 1 on any failure.
 #include <QImage>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
