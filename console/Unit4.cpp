@@ -36,13 +36,6 @@ constexpr ModeLook kModeLook[kModeCount] = {
 
 constexpr const char* kServiceText[5] = {"", "DSP-1400", "DNC-700", "LOK-1000", "REM-2100"};
 
-constexpr int kBlocksChannelZant = 30, kSwitchChannelZant = 15;
-constexpr int kBlocksShort = 10, kSwitchShort = 5;
-constexpr int kBlocksService = 80;
-constexpr int kBlocksClearZant = 31;
-constexpr int kBlocksTransmit = 4, kSwitchTransmit = 2;
-constexpr int kNoSwitch = -1;
-
 }  // namespace
 
 void TForm1::guarded(const std::function<void()>& handler) {
@@ -131,7 +124,7 @@ void TForm1::QueueToneBlock(int block, bool pilot) {
 // cut off: the outer writes no further block and returns false, so its
 // status text is not set either. Each sequence keeps its own frequency and
 // sample count, so a nested action can never change the outer's tones.
-bool TForm1::PlaySequence(std::int32_t f1, std::int32_t f2, int blocks, int switchBlock, bool pilot) {
+bool TForm1::PlaySequence(const ToneSequence& sequence) {
   const std::uint64_t me = ++sequenceGeneration_;
   // Pending messages run between the writes, and an action handled there
   // may keep this loop away for longer than the written blocks last: the
@@ -141,14 +134,14 @@ bool TForm1::PlaySequence(std::int32_t f1, std::int32_t f2, int blocks, int swit
     audio.ResetWaveOut();
     audio.HoldSequence();
   }
-  std::int32_t freq = f1;
+  std::int32_t freq = sequence.firstHz;
   std::int32_t count = 0;
-  for (int b = 0; b < blocks; ++b) {
+  for (int b = 0; b < sequence.blocks; ++b) {
     if (sequenceGeneration_ != me) return false;
-    if (b == switchBlock) freq = f2;
+    if (b == sequence.switchBlock) freq = sequence.secondHz;
     audio.ToneFrequency = freq;
     audio.SampleCount = count;
-    QueueToneBlock(b, pilot);
+    QueueToneBlock(b, sequence.pilotMix);
     count += Audio::kBlockSamples;
   }
   if (sequenceGeneration_ != me) return false;
@@ -157,28 +150,19 @@ bool TForm1::PlaySequence(std::int32_t f1, std::int32_t f2, int blocks, int swit
 }
 
 void TForm1::SendChannel(int n) {
-  const ConsoleMode mode = CurrentMode;
-  const ChannelRow& row = ChannelPlan[mode][n];
-  const std::int32_t f1 = toneHz(row.FirstTone), f2 = toneHz(row.SecondTone);
-  const bool zant = mode == 0;
-  if (!PlaySequence(f1, f2, zant ? kBlocksChannelZant : kBlocksShort, zant ? kSwitchChannelZant : kSwitchShort, false))
-    return;
-  ILSegmentText1->setText(QString(" %1 %2/%3").arg(n).arg(f1).arg(f2));
+  const ToneSequence sequence = channelSequence(CurrentMode, n);
+  if (!PlaySequence(sequence)) return;
+  ILSegmentText1->setText(QString(" %1 %2/%3").arg(n).arg(sequence.firstHz).arg(sequence.secondHz));
 }
 
 void TForm1::SendService(int t) {
-  const ConsoleMode mode = CurrentMode;
   audio.ToneFrequency = ServiceTones[t];
-  serviceCompleted_ = PlaySequence(ServiceTones[t], ServiceTones[t], kBlocksService, kNoSwitch, mode == 0);
+  serviceCompleted_ = PlaySequence(serviceSequence(CurrentMode, t));
 }
 
-void TForm1::SendTransmitTones() {
-  transmitCompleted_ = PlaySequence(TransmitTones[0], TransmitTones[1], kBlocksTransmit, kSwitchTransmit, false);
-}
+void TForm1::SendTransmitTones() { transmitCompleted_ = PlaySequence(transmitSequence()); }
 
-void TForm1::SendReceiveTones() {
-  transmitCompleted_ = PlaySequence(ReceiveTones[0], ReceiveTones[1], kBlocksTransmit, kSwitchTransmit, false);
-}
+void TForm1::SendReceiveTones() { transmitCompleted_ = PlaySequence(receiveSequence()); }
 
 // ---- handlers ----
 
@@ -194,11 +178,12 @@ void TForm1::FreeButton31Click(TFreeButton*) {
   const ConsoleMode mode = CurrentMode;
   if (mode == 0) {
     ILSegmentText1->setText("OTB-1139");
-    PlaySequence(ClearTone, ClearTone, kBlocksClearZant, kNoSwitch, true);
+    PlaySequence(clearSequence(mode));
     return;
   }
-  if (PlaySequence(toneHz(1), toneHz(2), kBlocksShort, kSwitchShort, false))
-    ILSegmentText1->setText(QString("OTB-%1/%2").arg(toneHz(1)).arg(toneHz(2)));
+  const ToneSequence sequence = clearSequence(mode);
+  if (PlaySequence(sequence))
+    ILSegmentText1->setText(QString("OTB-%1/%2").arg(sequence.firstHz).arg(sequence.secondHz));
 }
 
 // The first two steps of press-to-talk down and of "ПРД".

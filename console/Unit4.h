@@ -2,6 +2,7 @@
 // TForm1: the console window. Its controls and components (layout in
 // Unit4Layout.cpp) and the console's handlers (Unit4.cpp).
 #include "console/Audio.h"
+#include "console/Sequences.h"
 #include "console/TonePlan.h"
 
 #include <QTimer>
@@ -88,7 +89,7 @@ class TForm1 : public QWidget {
   void bindEvents();
   // Runs a handler; a device failure ends it and is shown to the operator.
   void guarded(const std::function<void()>& handler);
-  bool PlaySequence(std::int32_t f1, std::int32_t f2, int blocks, int switchBlock, bool pilot);
+  bool PlaySequence(const ToneSequence& sequence);
   void showFrequency();
   void transmitOn(ConsoleMode mode);
   void transmitOff(ConsoleMode mode);
