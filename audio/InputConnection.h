@@ -29,15 +29,15 @@ class InputConnection {
   // Opens the input for 16-bit PCM (device: a source name, or null for the
   // system's default); recording waits for start(). Undoes its partial work
   // on failure.
-  int open(const StreamFormat& format, std::size_t blockSamples, const char* device = nullptr);
+  [[nodiscard]] int open(const StreamFormat& format, std::size_t blockSamples, const char* device = nullptr);
   // Queues an empty block of blockSamples samples; the memory must stay
   // valid until the block comes back. Takes no lock, so handing a block back
   // never waits for the sound thread; one thread at a time may call it, and
   // not while open, reset or close runs.
-  int addBuffer(std::int16_t* samples, std::uint64_t tag);
-  int start();
+  [[nodiscard]] int addBuffer(std::int16_t* samples, std::uint64_t tag);
+  [[nodiscard]] int start();
   // Stops recording and hands every queued block back unfilled.
-  int reset();
+  [[nodiscard]] int reset();
   void close();
   bool isOpen() const;
   int lastError() const { return lastError_.load(std::memory_order_relaxed); }

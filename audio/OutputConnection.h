@@ -43,28 +43,28 @@ class OutputConnection {
 
   // Opens the default output for 16-bit PCM of the given rate and channels;
   // started held (paused) when asked. Undoes its partial work on failure.
-  int open(const StreamFormat& format, bool startPaused = false, OutputBuffering buffering = {});
-  int write(const void* data, std::size_t bytes, std::uint64_t tag);
+  [[nodiscard]] int open(const StreamFormat& format, bool startPaused = false, OutputBuffering buffering = {});
+  [[nodiscard]] int write(const void* data, std::size_t bytes, std::uint64_t tag);
   // No block follows for now: silence behind the last one, so a server that
   // plays only whole graph cycles plays the end at once instead of holding
   // the last part of a cycle back until more sound comes.
-  int padEnd();
-  int pause();
-  int restart();
+  [[nodiscard]] int padEnd();
+  [[nodiscard]] int pause();
+  [[nodiscard]] int restart();
   // From now on writes wait in the connection, until release() sends them
   // to the server together: what the server holds never ends inside them,
   // however long the writes take. Up to holdUsec of sound; more is sent.
   void hold();
-  int release();
+  [[nodiscard]] int release();
   // Stops playback at once and hands every outstanding block back.
-  int reset();
+  [[nodiscard]] int reset();
   // Releases the stream; outstanding blocks get no notice.
   void close();
 
   bool isOpen() const;
   std::size_t outstanding() const;
   // Total latency of the stream now (buffered + device), for measurements.
-  int latencyUsec(std::uint64_t* usec) const;
+  [[nodiscard]] int latencyUsec(std::uint64_t* usec) const;
   // The server's error of the last failure on this connection.
   int lastError() const { return lastError_.load(std::memory_order_relaxed); }
 
@@ -79,8 +79,8 @@ class OutputConnection {
   static void onUnderflow(pa_stream* s, void* self);
   static void onUnderflowTiming(pa_stream* s, int success, void* self);
   static void onWritable(pa_stream* s, std::size_t bytes, void* self);
-  int send(const void* data, std::size_t bytes);
-  int sendStaged();
+  [[nodiscard]] int send(const void* data, std::size_t bytes);
+  [[nodiscard]] int sendStaged();
   void sendStagedUnlessHeld();
   void padHeldTail();
   static void onPoll(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);

@@ -16,7 +16,7 @@ class PulseContext {
 
   // Connects when there is no usable context (first use, or the server went
   // away since). Returns 0 or a result code. Call without the lock held.
-  int connect();
+  [[nodiscard]] int connect();
 
   // Drops the context on purpose (tests); no reconnection follows. The next
   // connect() makes a new one.
@@ -45,7 +45,7 @@ class PulseContext {
   void signal() { pa_threaded_mainloop_signal(loop_, 0); }
   // With the lock held: waits until ready() is true or timeoutMs passed.
   // Returns whether ready() became true.
-  bool waitUntil(const std::function<bool()>& ready, int timeoutMs);
+  [[nodiscard]] bool waitUntil(const std::function<bool()>& ready, int timeoutMs);
   bool inLoopThread() const { return pa_threaded_mainloop_in_thread(loop_) != 0; }
 
   PulseContext(const PulseContext&) = delete;

@@ -42,7 +42,7 @@ class Audio {
 
   void SetWaveFormat();
   // 0 when the output is open and the blocks are ready, -2 when it failed.
-  int OpenWaveOut();
+  [[nodiscard]] int OpenWaveOut();
   void PrepareBlocks();
   void CloseWaveOut();
   void FreeBlocks();
@@ -51,13 +51,13 @@ class Audio {
   void FillToneBlock(int block);
   void FillPilotToneBlock(int block);
   // Queues a filled block on the output; returns at once.
-  int WriteBlock(int block);
+  [[nodiscard]] int WriteBlock(int block);
   // Before a sequence's first block: the output holds what is written until
   // EndSequence, so the sequence sounds whole however long the writes take.
   void HoldSequence();
   // After a sequence's last block: the output plays it, and its end sounds
-  // at once on every server.
-  void EndSequence();
+  // at once on every server. A result other than 0: the server refused it.
+  [[nodiscard]] int EndSequence();
   // Cuts whatever is playing or queued and hands every block back at once.
   void ResetWaveOut();
 

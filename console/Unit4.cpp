@@ -111,7 +111,7 @@ void TForm1::QueueToneBlock(int block, bool pilot) {
       audio.FillPilotToneBlock(block);
     else
       audio.FillToneBlock(block);
-    audio.WriteBlock(block);
+    if (const int rc = audio.WriteBlock(block); rc != sound::kOk) reportRefused(block, rc);
   }
   audio.SampleCount += Audio::kBlockSamples;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -130,6 +130,7 @@ bool TForm1::PlaySequence(const ToneSequence& sequence) {
   // may keep this loop away for longer than the written blocks last: the
   // output holds the sequence until its last block is in, so a slow action
   // delays the sound instead of cutting a gap into it.
+  refusalReported_ = false;
   if (audio.blocksReady()) {
     audio.ResetWaveOut();
     audio.HoldSequence();
@@ -145,8 +146,20 @@ bool TForm1::PlaySequence(const ToneSequence& sequence) {
     count += Audio::kBlockSamples;
   }
   if (sequenceGeneration_ != me) return false;
-  if (audio.blocksReady()) audio.EndSequence();
+  if (audio.blocksReady()) {
+    if (const int rc = audio.EndSequence(); rc != sound::kOk) reportRefused(sequence.blocks, rc);
+  }
   return true;
+}
+
+// The window shows nothing of a sound failure; the operator's terminal gets
+// one line per sequence, at the first block the server refused (block ==
+// the block count: the sequence as a whole, at its release).
+void TForm1::reportRefused(int block, int rc) {
+  if (refusalReported_) return;
+  refusalReported_ = true;
+  std::fprintf(stderr, "zant: the sound server refused tone block %d of this sequence, it is not heard: %s (%d)\n",
+               block, sound::resultText(rc).c_str(), rc);
 }
 
 void TForm1::SendChannel(int n) {

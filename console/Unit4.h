@@ -90,6 +90,7 @@ class TForm1 : public QWidget {
   // Runs a handler; a device failure ends it and is shown to the operator.
   void guarded(const std::function<void()>& handler);
   bool PlaySequence(const ToneSequence& sequence);
+  void reportRefused(int block, int rc);
   void showFrequency();
   void transmitOn(ConsoleMode mode);
   void transmitOff(ConsoleMode mode);
@@ -102,6 +103,8 @@ class TForm1 : public QWidget {
   // (a newer action cuts a sequence off and its status text is skipped).
   bool serviceCompleted_ = false;
   bool transmitCompleted_ = false;
+  // A refused block of the sequence in hand was reported on standard error.
+  bool refusalReported_ = false;
   // Bumped by every tone sequence; an older sequence sees it and stops.
   std::uint64_t sequenceGeneration_ = 0;
   // Written by the capture thread, read by the user-interface thread: the

@@ -65,7 +65,9 @@ void TALAudioOut::streamEnd() {
   if (!open_) return;
   ended_ = true;
   // The last block sounds whole, also on servers that play whole cycles.
-  connection_.padEnd();
+  // A pad refused by a dead connection changes nothing that can be heard;
+  // the next switch-on opens a fresh one.
+  [[maybe_unused]] const int padded = connection_.padEnd();
   // A stream shorter than the prefill is still heard in full.
   if (!started_ && paused_) {
     if (const int rc = connection_.restart(); rc != sound::kOk) throw DeviceError(kCantRestart, unsigned(rc));
