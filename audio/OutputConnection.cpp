@@ -9,7 +9,6 @@
 namespace zant::sound {
 
 namespace {
-constexpr int kOpenTimeoutMs = 3000;
 constexpr pa_usec_t kPollMaxUsec = 50000;
 // Held-back rest plus silence behind it: 2048 frames, the largest graph
 // cycle such servers run and a multiple of every smaller one (their cycles
@@ -90,7 +89,7 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   } else {
     // 3. Wait for the stream to settle.
     const bool settled = pc.waitUntil(
-        [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || streamReady(); }, kOpenTimeoutMs);
+        [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || streamReady(); }, kAnswerTimeoutMs);
     if (!settled)
       err = kTimeout;
     else if (!streamReady())
@@ -105,7 +104,7 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
     if (!op) {
       err = pa_context_errno(pc.context());
     } else {
-      if (!pc.waitUntil([this] { return timingKnown_; }, kOpenTimeoutMs)) {
+      if (!pc.waitUntil([this] { return timingKnown_; }, kAnswerTimeoutMs)) {
         pa_operation_cancel(op);
         err = kTimeout;
       }

@@ -10,6 +10,12 @@
 
 namespace zant::sound {
 
+// The longest the sound layer waits for one answer of the server. Opens run
+// on the user-interface thread, which must not stall: a server that has not
+// answered by then counts as absent, the open fails, and the next one asks
+// again.
+inline constexpr int kAnswerTimeoutMs = 250;
+
 class PulseContext {
  public:
   static PulseContext& instance();
