@@ -24,7 +24,7 @@ struct AudioInSettings {
   bool Enabled = true;
   std::string DeviceName = "Default";  // "default" in any case: the system's default input
   int Channels = 1;
-  int SampleRate = 22050;
+  int SampleRate = kSampleRate;
   int BitsPerSample = 16;
   int BufferSize = 1024;  // samples per block
 };
