@@ -15,12 +15,12 @@
 namespace zant {
 
 int runConsole(int argc, char** argv) {
-  // 1.-2. The application, titled "ZANT".
+  // The application, titled "ZANT".
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZANT");
   installFontSubstitutes();
-  // 3. The console window: its controls, then capture, then FormCreate. A
-  //    capture failure ends start-up before the window is ever shown.
+  // The console window: its controls, then capture, then FormCreate. A
+  // capture failure ends start-up before the window is ever shown.
   TForm1 form;
   const auto started = std::chrono::steady_clock::now();
   try {
@@ -31,7 +31,8 @@ int runConsole(int argc, char** argv) {
     box.exec();
     return 1;
   }
-  // 4.-5. The message loop until the window is closed; closing runs FormDestroy.
+  // The window shown, and the message loop until it is closed; closing
+  // runs FormDestroy.
   form.show();
   const int rc = app.exec();
   // For long test runs: whether the capture kept the sound card's pace.

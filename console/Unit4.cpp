@@ -54,13 +54,13 @@ void TForm1::Loaded() {
 }
 
 void TForm1::FormCreate() {
-  // 1. The channel buttons in channel order.
+  // The channel buttons in channel order.
   for (int n = 1; n <= kChannelCount; ++n) ChannelButtons[n] = FreeButton(n);
-  // 2.-3. Mode 0, pilot output off.
+  // Mode 0, and the pilot's stream output off.
   SelectMode(0);
   ALAudioOut1->setEnabled(false);
-  // 4.-5. The tone output with its 80 blocks; a failure leaves the console
-  // working without tone sound.
+  // The tone output's format, then the output opened with its 80 blocks;
+  // a failure leaves the console working without tone sound.
   audio.SetWaveFormat();
   if (audio.OpenWaveOut() != 0) {
     std::fprintf(stderr, "zant: tone output unavailable, calls will be silent: %s (%d)\n",
@@ -199,7 +199,9 @@ void TForm1::FreeButton31Click(TFreeButton*) {
     ILSegmentText1->setText(QString("OTB-%1/%2").arg(sequence.firstHz).arg(sequence.secondHz));
 }
 
-// The first two steps of press-to-talk down and of "ПРД".
+// What press-to-talk down and "ПРД" share, before each goes on with its
+// own steps: in mode 0 the pilot generator starts, in modes 1 and 2 the
+// transmit tones are sent; then the status text.
 void TForm1::transmitOn(ConsoleMode mode) {
   if (mode == 0) {
     ALSignalGen1->setEnabled(true);
@@ -210,7 +212,8 @@ void TForm1::transmitOn(ConsoleMode mode) {
   if (transmitCompleted_) ILSegmentText1->setText("PRD-2227/2295");
 }
 
-// The first two steps of press-to-talk up and of "ПРМ".
+// What press-to-talk up and "ПРМ" share: in mode 0 the pilot generator
+// stops, in modes 1 and 2 the receive tones are sent; then the status text.
 void TForm1::transmitOff(ConsoleMode mode) {
   if (mode == 0) {
     ALSignalGen1->setEnabled(false);
