@@ -55,12 +55,18 @@ class InputConnection {
   void dropStream();
   bool streamReady() const;
 
+  // Set at construction, read only.
   std::string name_;
   BlockReturned returned_;
+  // Guarded by the main-loop lock: set by open and close (caller thread),
+  // read by the sound thread's read callback.
   pa_sample_spec spec_{};
   pa_stream* stream_ = nullptr;
   std::size_t blockSamples_ = 0;
-  std::size_t filled_ = 0;  // samples already in the front block
+  // Samples already in the front block of queued_: written by the sound
+  // thread as sound arrives, cleared by open, reset and close; always under
+  // the main-loop lock.
+  std::size_t filled_ = 0;
   // Written by addBuffer (capture thread, no lock), read by the sound thread
   // and by reset/close (both under the main-loop lock). One element: an
   // empty block waiting for sound.

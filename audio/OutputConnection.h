@@ -90,8 +90,14 @@ class OutputConnection {
   void dropStream();
   bool streamReady() const;
 
+  // Set at construction, read only.
   std::string name_;
   BlockDone done_;
+
+  // Everything from here to lastError_ is guarded by the main-loop lock:
+  // the public calls take it on the caller's thread (the user-interface
+  // thread for the tones, the pilot's producer and notification threads for
+  // the pilot), the callbacks run on the sound thread, which holds it.
   pa_sample_spec spec_{};
   pa_stream* stream_ = nullptr;
   OutputBuffering buffering_;
@@ -100,18 +106,20 @@ class OutputConnection {
   bool timingKnown_ = false;
   std::vector<char> silence_;  // one pad of zeros, made at open
   // Written by write and padEnd (caller thread), sent on the sound thread
-  // when the server asks, or on the caller's at a restart or release; all
-  // under the main-loop lock. One element: a byte of the stream, in write
-  // order, not yet sent. Counted in written_ already. Made at open.
+  // when the server asks, or on the caller's at a restart or release. One
+  // element: a byte of the stream, in write order, not yet sent. Counted in
+  // written_ already. Made at open.
   std::vector<char> staged_;
   std::size_t stagedBytes_ = 0;
-  bool holding_ = false;                  // under the main-loop lock
+  bool holding_ = false;                  // hold() until release()
   std::uint64_t written_ = 0;             // bytes written since open
   std::int64_t serverBehind_ = 0;         // written_ less the server's count: what flushes cut
   std::uint64_t writtenAtUnderflow_ = 0;  // written_ when the server last ran dry
-  // Written by write (caller thread), read by the sound thread; both under
-  // the main-loop lock. One element: a block not yet played.
+  // Written by write (caller thread), read by the sound thread. One
+  // element: a block not yet played.
   BlockRing<Pending> pending_{1024};
+
+  // Any thread, no lock: the server's error of the last failure.
   std::atomic<int> lastError_{0};
 };
 

@@ -29,7 +29,11 @@ class Audio {
   };
 
   // One block of the pool. `held` is true from the write until the output
-  // hands the block back; a held block is never refilled or written.
+  // hands the block back; a held block is never refilled or written. Set
+  // by the user-interface thread before the write (cleared again when the
+  // write fails), cleared by the done notice on the sound thread (or on the
+  // user-interface thread inside a reset); read by the user-interface
+  // thread before it fills a block.
   struct Block {
     std::unique_ptr<std::uint8_t[]> data;  // 2206 bytes, little-endian samples
     std::uint32_t bufferLength = 0;

@@ -1,6 +1,19 @@
 #pragma once
 // TForm1: the console window. Its controls and components (layout in
 // Unit4Layout.cpp) and the console's handlers (Unit4.cpp).
+//
+// Re-entry. Every tone sequence runs all pending window messages after each
+// block it writes (QueueToneBlock), so the window stays live while a call
+// is being queued. Any handler can therefore run inside any other: another
+// click, a mode change, press-to-talk, the frequency timer, even the close
+// of the window. State that a handler keeps must stay right when another
+// handler runs in the middle of it: take what the handler acts on (the
+// mode, the tones) into locals when it starts; after every block, look
+// whether a newer sequence took over (sequenceGeneration_) and stop writing
+// if so; set a status text only when the handler's own sequence completed;
+// hold no lock, iterator or pointer into shared state across a block; and
+// expect FormDestroy to have run meanwhile (the blocks are gone, nothing
+// more is written).
 #include "console/Audio.h"
 #include "console/Sequences.h"
 #include "console/TonePlan.h"
