@@ -1,6 +1,7 @@
 #include "console/Application.h"
 
 #include "audio/DeviceError.h"
+#include "console/CloseOnSignal.h"
 #include "console/Unit4.h"
 #include "controls/Fonts.h"
 #include "monitor/ALAudioIn.h"
@@ -19,6 +20,7 @@ int runConsole(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZANT");
   installFontSubstitutes();
+  const CloseOnSignal closeOnSignal;
   // The console window: its controls, then capture, then FormCreate. A
   // capture failure ends start-up before the window is ever shown.
   TForm1 form;
