@@ -4,6 +4,7 @@
 
 #include "audio/DeviceError.h"
 #include "audio/Result.h"
+#include "console/StatusText.h"
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
 #include "monitor/ALAudioIn.h"
@@ -25,16 +26,15 @@ struct ModeLook {
   std::uint32_t drawColor;
   bool enabled27_28;
   bool enabled29_30;
-  const char* status;
 };
 
 constexpr ModeLook kModeLook[kModeCount] = {
-    {276846656u, false, true, "Mode ZANT"},
-    {271603776u, true, false, "Mode SR34sip1"},
-    {19089010u, true, false, "Mode SR34sip2"},
+    {276846656u, false, true},
+    {271603776u, true, false},
+    {19089010u, true, false},
 };
 
-constexpr const char* kServiceText[5] = {"", "DSP-1400", "DNC-700", "LOK-1000", "REM-2100"};
+QString text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -93,7 +93,7 @@ void TForm1::SelectMode(ConsoleMode m) {
   FreeButton(28)->setButtonEnabled(look.enabled27_28);
   FreeButton(29)->setButtonEnabled(look.enabled29_30);
   FreeButton(30)->setButtonEnabled(look.enabled29_30);
-  ILSegmentText1->setText(QString::fromUtf8(look.status));
+  ILSegmentText1->setText(text(modeStatus(m)));
   CurrentMode = m;
 }
 
@@ -165,7 +165,7 @@ void TForm1::reportRefused(int block, int rc) {
 void TForm1::SendChannel(int n) {
   const ToneSequence sequence = channelSequence(CurrentMode, n);
   if (!PlaySequence(sequence)) return;
-  ILSegmentText1->setText(QString(" %1 %2/%3").arg(n).arg(sequence.firstHz).arg(sequence.secondHz));
+  ILSegmentText1->setText(text(channelStatus(n, sequence)));
 }
 
 void TForm1::SendService(int t) {
@@ -184,19 +184,17 @@ void TForm1::FreeButton1Click(TFreeButton* Sender) { SendChannel(Sender->Tag());
 void TForm1::FreeButton33Click(TFreeButton* Sender) {
   const int t = Sender->Tag();
   SendService(t);
-  if (serviceCompleted_) ILSegmentText1->setText(QString::fromUtf8(kServiceText[t]));
+  if (serviceCompleted_) ILSegmentText1->setText(text(serviceStatus(t)));
 }
 
 void TForm1::FreeButton31Click(TFreeButton*) {
   const ConsoleMode mode = CurrentMode;
   if (mode == 0) {
-    ILSegmentText1->setText("OTB-1139");
+    ILSegmentText1->setText(text(clearStatus(mode)));
     PlaySequence(clearSequence(mode));
     return;
   }
-  const ToneSequence sequence = clearSequence(mode);
-  if (PlaySequence(sequence))
-    ILSegmentText1->setText(QString("OTB-%1/%2").arg(sequence.firstHz).arg(sequence.secondHz));
+  if (PlaySequence(clearSequence(mode))) ILSegmentText1->setText(text(clearStatus(mode)));
 }
 
 // What press-to-talk down and "ПРД" share, before each goes on with its
@@ -205,11 +203,11 @@ void TForm1::FreeButton31Click(TFreeButton*) {
 void TForm1::transmitOn(ConsoleMode mode) {
   if (mode == 0) {
     ALSignalGen1->setEnabled(true);
-    ILSegmentText1->setText("PRD-3300");
+    ILSegmentText1->setText(text(transmitStatus(mode)));
     return;
   }
   SendTransmitTones();
-  if (transmitCompleted_) ILSegmentText1->setText("PRD-2227/2295");
+  if (transmitCompleted_) ILSegmentText1->setText(text(transmitStatus(mode)));
 }
 
 // What press-to-talk up and "ПРМ" share: in mode 0 the pilot generator
@@ -217,11 +215,11 @@ void TForm1::transmitOn(ConsoleMode mode) {
 void TForm1::transmitOff(ConsoleMode mode) {
   if (mode == 0) {
     ALSignalGen1->setEnabled(false);
-    ILSegmentText1->setText("PRM- - - -");
+    ILSegmentText1->setText(text(receiveStatus(mode)));
     return;
   }
   SendReceiveTones();
-  if (transmitCompleted_) ILSegmentText1->setText("PRM-2295/2227");
+  if (transmitCompleted_) ILSegmentText1->setText(text(receiveStatus(mode)));
 }
 
 void TForm1::FreeButton32MouseDown(TFreeButton*, Qt::MouseButton, ShiftState, QPoint) {
