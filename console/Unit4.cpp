@@ -4,6 +4,7 @@
 
 #include "audio/DeviceError.h"
 #include "audio/Result.h"
+#include "console/ToneLog.h"
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
 #include "monitor/ALAudioIn.h"
@@ -71,6 +72,7 @@ void TForm1::FormCreate() {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  ToneLog::reset(0);
   audio.CloseWaveOut();
 }
 
@@ -111,7 +113,8 @@ void TForm1::QueueToneBlock(int block, bool pilot) {
       audio.FillPilotToneBlock(block);
     else
       audio.FillToneBlock(block);
-    audio.WriteBlock(block);
+    const int rc = audio.WriteBlock(block);
+    ToneLog::block(sequenceGeneration_, block, pilot, rc, audio);
   }
   audio.SampleCount += Audio::kBlockSamples;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -131,9 +134,11 @@ bool TForm1::PlaySequence(const ToneSequence& sequence) {
   // output holds the sequence until its last block is in, so a slow action
   // delays the sound instead of cutting a gap into it.
   if (audio.blocksReady()) {
+    ToneLog::reset(me);
     audio.ResetWaveOut();
     audio.HoldSequence();
   }
+  ToneLog::start(me, sequence, audio);
   std::int32_t freq = sequence.firstHz;
   std::int32_t count = 0;
   for (int b = 0; b < sequence.blocks; ++b) {
@@ -145,7 +150,10 @@ bool TForm1::PlaySequence(const ToneSequence& sequence) {
     count += Audio::kBlockSamples;
   }
   if (sequenceGeneration_ != me) return false;
-  if (audio.blocksReady()) audio.EndSequence();
+  if (audio.blocksReady()) {
+    audio.EndSequence();
+    ToneLog::release(me, audio);
+  }
   return true;
 }
 
