@@ -337,8 +337,11 @@ inline Result Checker::run() {
   }
   r.counts = live.front().counts;
   endChecks(live.front(), r);
-  for (const std::string& m : log_.errors()) r.messages.push_back(m);
-  r.counts.errors += long(log_.errors().size());
+  const auto& logErrors = log_.errors();
+  for (std::size_t i = 0; i < logErrors.size() && i < std::size_t(kMaxErrors); ++i) r.messages.push_back(logErrors[i]);
+  if (logErrors.size() > std::size_t(kMaxErrors))
+    r.messages.push_back("log: " + std::to_string(logErrors.size() - kMaxErrors) + " more like these");
+  r.counts.errors += long(logErrors.size());
   return r;
 }
 

@@ -237,12 +237,15 @@ inline void SoakSegments::addSequence(std::int64_t id, const Told& t, const std:
     error(seg.name + ", switching at block " + std::to_string(s.switchBlock) + ", is none of the console's sequences");
   if (std::int64_t(t.writes.size()) != s.blocks)
     error(seg.name + ": " + std::to_string(t.writes.size()) + " of its blocks were written");
+  bool asAnnounced = true;  // said once for a sequence
   for (std::size_t b = 0; b < t.writes.size(); ++b) {
     const SoundEvent& w = t.writes[b];
     const std::int64_t i = std::int64_t(b);
-    if (w.block != i || w.pos != s.pos + i * Audio::kBlockBytes || w.n != i * kToneBlock ||
-        w.hz != (i < told.firstBlocks() ? s.hz : s.hz2) || w.mix != s.mix)
+    if (asAnnounced && (w.block != i || w.pos != s.pos + i * Audio::kBlockBytes || w.n != i * kToneBlock ||
+                        w.hz != (i < told.firstBlocks() ? s.hz : s.hz2) || w.mix != s.mix)) {
       error(seg.name + ": its block " + std::to_string(b) + " is not as announced: " + sound::formatSoundEvent(w));
+      asAnnounced = false;
+    }
     seg.pieces.push_back({long(w.pos - s.pos) / 2, kToneBlock, toneBlock(w.hz, w.n, w.mix != 0)});
   }
   streams_[kTone].push_back(std::move(seg));
