@@ -166,6 +166,8 @@ void TALAudioOut::queueBlock(std::span<const std::int16_t> samples) {
     const std::uint64_t tag = ++nextTag_;
     const int rc = connection_.write(block.data(), samples.size_bytes(), tag);
     if (SoundLog::on()) {
+      // The position is read under the connection's lock, as the write has
+      // just taken it; the log itself never waits.
       const std::int64_t end = std::int64_t(connection_.position());
       const std::int64_t bytes = std::int64_t(samples.size_bytes());
       SoundLog::record(SoundLog::Thread::PilotProducer, {.kind = SoundEventKind::PilotBlock,
