@@ -89,7 +89,7 @@ struct Result {
 
 class Checker {
  public:
-  Checker(std::span<const std::int16_t> rec, std::span<const SoundEvent> events, bool verbose)
+  Checker(std::span<const std::int16_t> rec, std::span<const sound::SoundEvent> events, bool verbose)
       : rec_(rec), verbose_(verbose), log_(events) {}
   Result run();
 

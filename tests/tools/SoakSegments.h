@@ -32,9 +32,6 @@
 
 namespace zant::soak {
 
-using sound::SoundEvent;
-using sound::SoundEventKind;
-
 constexpr int kRate = pilot::kSampleRate;
 constexpr long kToneBlock = Audio::kBlockSamples;
 constexpr long kPilotBlock = long(pilot::kBlockSamples);
@@ -95,7 +92,7 @@ inline std::vector<ToneSequence> consoleSequences() {
 
 class SoakSegments {
  public:
-  explicit SoakSegments(std::span<const SoundEvent> events);
+  explicit SoakSegments(std::span<const sound::SoundEvent> events);
   SoakSegments(const SoakSegments&) = delete;  // its pieces point into it
   SoakSegments& operator=(const SoakSegments&) = delete;
 
@@ -106,19 +103,19 @@ class SoakSegments {
  private:
   // What the log tells of one sequence or connection.
   struct Told {
-    SoundEvent start;                 // a sequence's start
-    std::vector<SoundEvent> writes;   // its blocks
-    std::vector<SoundEvent> made;     // a connection's: the generator's block of each write
-    std::int64_t out = -1, cut = -1;  // when it went out (release, play) and was cut (reset, close)
+    sound::SoundEvent start;                // a sequence's start
+    std::vector<sound::SoundEvent> writes;  // its blocks
+    std::vector<sound::SoundEvent> made;    // a connection's: the generator's block of each write
+    std::int64_t out = -1, cut = -1;        // when it went out (release, play) and was cut (reset, close)
     std::vector<std::string> lines;
   };
 
   void addSequence(std::int64_t id, const Told& t, const std::vector<ToneSequence>& table);
-  void addConnection(std::int64_t id, const Told& t, const std::map<std::int64_t, SoundEvent>& runs);
+  void addConnection(std::int64_t id, const Told& t, const std::map<std::int64_t, sound::SoundEvent>& runs);
   Segment segment(std::string name, const Told& t) const;
   const std::int16_t* toneBlock(std::int64_t hz, std::int64_t n, bool mix);
-  void makePilots(const std::map<std::int64_t, Told>& conns, const std::map<std::int64_t, SoundEvent>& runs);
-  const std::int16_t* pilotBlock(const SoundEvent& run, std::int64_t block) {
+  void makePilots(const std::map<std::int64_t, Told>& conns, const std::map<std::int64_t, sound::SoundEvent>& runs);
+  const std::int16_t* pilotBlock(const sound::SoundEvent& run, std::int64_t block) {
     return pilots_[{run.hz, run.amp}].data() + block * kPilotBlock;
   }
   void error(const std::string& m) { errors_.push_back("log: " + m); }
@@ -130,62 +127,62 @@ class SoakSegments {
   std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::int16_t>> pilots_;  // by hz and amplitude
 };
 
-inline SoakSegments::SoakSegments(std::span<const SoundEvent> events) {
+inline SoakSegments::SoakSegments(std::span<const sound::SoundEvent> events) {
   std::map<std::int64_t, Told> tones, conns;
-  std::vector<std::int64_t> uncut;          // sequences out that no reset has cut yet
-  std::map<std::int64_t, SoundEvent> runs;  // the generator's switch-ons, by number
-  std::optional<SoundEvent> made;           // the generator's latest block
-  for (const SoundEvent& e : events) {
+  std::vector<std::int64_t> uncut;                 // sequences out that no reset has cut yet
+  std::map<std::int64_t, sound::SoundEvent> runs;  // the generator's switch-ons, by number
+  std::optional<sound::SoundEvent> made;           // the generator's latest block
+  for (const sound::SoundEvent& e : events) {
     const std::string line = sound::formatSoundEvent(e);
     switch (e.kind) {
-      case SoundEventKind::ToneReset:
+      case sound::SoundEventKind::ToneReset:
         for (std::int64_t id : uncut) {
           tones[id].cut = e.usec;
           tones[id].lines.push_back(line);
         }
         uncut.clear();
         break;
-      case SoundEventKind::ToneStart:
+      case sound::SoundEventKind::ToneStart:
         tones[e.id].start = e;
         tones[e.id].lines.push_back(line);
         break;
-      case SoundEventKind::ToneBlock:
+      case sound::SoundEventKind::ToneBlock:
         if (e.rc == 0) tones[e.id].writes.push_back(e);
         break;
-      case SoundEventKind::ToneRelease:
+      case sound::SoundEventKind::ToneRelease:
         tones[e.id].out = e.usec;
         tones[e.id].lines.push_back(line);
         uncut.push_back(e.id);
         break;
-      case SoundEventKind::PilotGenOn:
+      case sound::SoundEventKind::PilotGenOn:
         runs[e.id] = e;
         break;
-      case SoundEventKind::PilotGenBlock:
+      case sound::SoundEventKind::PilotGenBlock:
         made = e;
         break;
-      case SoundEventKind::PilotBlock:
+      case sound::SoundEventKind::PilotBlock:
         if (e.rc != 0) break;
         if (!made) error("a pilot block written before the generator made one: " + line);
         conns[e.id].writes.push_back(e);
-        conns[e.id].made.push_back(made.value_or(SoundEvent{}));
+        conns[e.id].made.push_back(made.value_or(sound::SoundEvent{}));
         if (conns[e.id].lines.size() < 12) conns[e.id].lines.push_back(line);
         break;
-      case SoundEventKind::PilotPlay:
+      case sound::SoundEventKind::PilotPlay:
         if (conns[e.id].out < 0) conns[e.id].out = e.usec;
         conns[e.id].lines.push_back(line);
         break;
-      case SoundEventKind::PilotClose:
+      case sound::SoundEventKind::PilotClose:
         conns[e.id].cut = e.usec;
         conns[e.id].lines.push_back(line);
         break;
-      case SoundEventKind::PilotOpen:
-      case SoundEventKind::PilotEnd:
-      case SoundEventKind::PilotOff:
+      case sound::SoundEventKind::PilotOpen:
+      case sound::SoundEventKind::PilotEnd:
+      case sound::SoundEventKind::PilotOff:
         conns[e.id].lines.push_back(line);
         break;
-      case SoundEventKind::PilotGenOff:
+      case sound::SoundEventKind::PilotGenOff:
         break;
-      case SoundEventKind::Lost:
+      case sound::SoundEventKind::Lost:
         error(std::to_string(e.count) + " events lost: the log's buffer was full");
         break;
     }
@@ -224,7 +221,7 @@ inline Segment SoakSegments::segment(std::string name, const Told& t) const {
 // A sequence that went out, as the table has it and as its blocks were
 // written.
 inline void SoakSegments::addSequence(std::int64_t id, const Told& t, const std::vector<ToneSequence>& table) {
-  const SoundEvent& s = t.start;
+  const sound::SoundEvent& s = t.start;
   const ToneSequence told{std::int32_t(s.hz), std::int32_t(s.hz2), int(s.blocks), int(s.switchBlock), s.mix != 0};
   char name[120];
   std::snprintf(name, sizeof name, "tone sequence #%lld (%lld/%lld Hz, %lld blocks%s)", (long long)id, (long long)s.hz,
@@ -239,7 +236,7 @@ inline void SoakSegments::addSequence(std::int64_t id, const Told& t, const std:
     error(seg.name + ": " + std::to_string(t.writes.size()) + " of its blocks were written");
   bool asAnnounced = true;  // said once for a sequence
   for (std::size_t b = 0; b < t.writes.size(); ++b) {
-    const SoundEvent& w = t.writes[b];
+    const sound::SoundEvent& w = t.writes[b];
     const std::int64_t i = std::int64_t(b);
     if (asAnnounced && (w.block != i || w.pos != s.pos + i * Audio::kBlockBytes || w.n != i * kToneBlock ||
                         w.hz != (i < told.firstBlocks() ? s.hz : s.hz2) || w.mix != s.mix)) {
@@ -254,7 +251,7 @@ inline void SoakSegments::addSequence(std::int64_t id, const Told& t, const std:
 // A pilot connection that played, with the samples of the generator's
 // blocks written to it.
 inline void SoakSegments::addConnection(std::int64_t id, const Told& t,
-                                        const std::map<std::int64_t, SoundEvent>& runs) {
+                                        const std::map<std::int64_t, sound::SoundEvent>& runs) {
   Segment seg = segment("pilot connection #" + std::to_string(id), t);
   for (std::size_t i = 0; i < t.writes.size(); ++i) {
     const auto run = runs.find(t.made[i].id);
@@ -279,9 +276,9 @@ inline const std::int16_t* SoakSegments::toneBlock(std::int64_t hz, std::int64_t
 // any piece points into them, block by block (the generator carries its
 // phase from one to the next).
 inline void SoakSegments::makePilots(const std::map<std::int64_t, Told>& conns,
-                                     const std::map<std::int64_t, SoundEvent>& runs) {
+                                     const std::map<std::int64_t, sound::SoundEvent>& runs) {
   for (const auto& [id, c] : conns)
-    for (const SoundEvent& m : c.made)
+    for (const sound::SoundEvent& m : c.made)
       if (const auto run = runs.find(m.id); run != runs.end()) {
         std::vector<std::int16_t>& samples = pilots_[{run->second.hz, run->second.amp}];
         samples.resize(std::max(samples.size(), std::size_t(m.block + 1) * kPilotBlock));
