@@ -362,4 +362,9 @@ int OutputConnection::latencyUsec(std::uint64_t* usec) const {
   return kOk;
 }
 
+std::uint64_t OutputConnection::position() const {
+  LoopLock lock;
+  return written_;
+}
+
 }  // namespace zant::sound

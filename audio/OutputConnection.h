@@ -67,6 +67,10 @@ class OutputConnection {
   [[nodiscard]] int latencyUsec(std::uint64_t* usec) const;
   // The server's error of the last failure on this connection.
   int lastError() const { return lastError_.load(std::memory_order_relaxed); }
+  // Where the next write goes in the stream: the bytes written since the
+  // open, less what a reset cut before it reached the server. For the sound
+  // log: it places blocks in the stream, not in the sink's time.
+  std::uint64_t position() const;
 
  private:
   struct Pending {
