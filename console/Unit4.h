@@ -89,6 +89,15 @@ class TForm1 : public QWidget {
   // Called on the capture thread; the text is set on the user-interface thread.
   void ALSpectrum1FrequencyResult(TALSpectrum* Sender, std::int32_t AChannel, double Frequency, double MaxFrequency);
 
+  // ---- remote control ----
+  // The newest frequency readout in hertz (0 before the first).
+  std::int64_t LatestFrequency() const { return latestFrequency_.load(std::memory_order_acquire); }
+  // Back to the state after start-up: a sequence being queued stops, the
+  // output is cut, the pilot and its stream output are off, "ПРД" and
+  // "ПРМ" take clicks again, mode 0. A device failure is shown as a
+  // click's is.
+  void ResetToStart();
+
   ConsoleMode CurrentMode = 0;
   std::array<TFreeButton*, kChannelCount + 1> ChannelButtons{};  // 1..30
   Audio audio;
