@@ -12,6 +12,7 @@ ZANT_PACKAGES=(
   pulseaudio pulseaudio-utils
   xvfb xdotool x11-utils x11vnc xauth libx11-dev procps iproute2
   fonts-dejavu-core fonts-liberation
+  python3-pyvisa python3-pyvisa-py lxi-tools
 )
 
 # Debian packages of the PipeWire sound server; installed only for a test run
