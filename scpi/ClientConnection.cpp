@@ -5,8 +5,6 @@
 
 #include <QTcpSocket>
 
-#include <algorithm>
-
 namespace zant::scpi {
 
 namespace {
@@ -35,6 +33,7 @@ ClientConnection::ClientConnection(Server& server, QTcpSocket* socket)
       socket_(socket),
       session_(server.instrument_, server.status_, server.records_, *this) {
   socket_->setParent(this);
+  socket_->setReadBufferSize(qint64(kReadChunkBytes));
   // Short replies leave at once; a waiting *OPC? answer is not held back.
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   connect(socket_, &QTcpSocket::readyRead, this, [this] { pump(); });
@@ -84,18 +83,18 @@ void ClientConnection::pump() {
   {
     BusyScope scope(busy_);
     // One chunk a turn: more waits for the next, after the window's events.
-    const qint64 available = closing_ || session_.held() ? 0 : socket_->bytesAvailable();
-    if (available > 0) {
-      const QByteArray chunk = socket_->peek(std::min<qint64>(available, qint64(kReadChunkBytes)));
-      const std::size_t used = session_.receive(std::string_view(chunk.constData(), std::size_t(chunk.size())));
-      if (used > 0) socket_->skip(qint64(used));
-      if (!closing_ && !session_.held() && socket_->bytesAvailable() > 0) pumpLater();
+    if (!closing_ && !session_.held()) {
+      if (unread_.isEmpty()) unread_ = socket_->read(qint64(kReadChunkBytes));
+      const std::size_t used = session_.receive(std::string_view(unread_.constData(), std::size_t(unread_.size())));
+      unread_.remove(0, qsizetype(used));
+      const bool more = !unread_.isEmpty() || socket_->bytesAvailable() > 0;
+      if (used > 0 && more && !closing_ && !session_.held()) pumpLater();
     }
     if (closing_ && !gone_) {
       gone_ = true;
       socket_->abort();
     }
-    if (gone_ && socket_->bytesAvailable() == 0) session_.endOfInput();
+    if (gone_ && unread_.isEmpty() && socket_->bytesAvailable() == 0) session_.endOfInput();
   }
   if (gone_) server_.reapLater();
 }

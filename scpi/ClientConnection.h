@@ -2,8 +2,9 @@
 // ClientConnection: one client of the server: its socket and its session.
 // Bytes are taken from the socket only while the session may execute
 // them, one chunk per turn of the event loop, so that a client sending
-// without pause neither holds the window up nor fills memory: what it
-// sends meanwhile waits in its socket.
+// without pause neither holds the window up nor fills memory: the socket
+// buffers at most one chunk, and what the client sends beyond that waits
+// in the system, which holds the client back.
 #include "scpi/ReplyChannel.h"
 #include "scpi/Session.h"
 
@@ -40,6 +41,9 @@ class ClientConnection : public QObject, public ReplyChannel {
   Server& server_;
   QTcpSocket* socket_;  // a child of this
   Session session_;
+  // Bytes read from the socket that the session did not take (it holds):
+  // at most one chunk.
+  QByteArray unread_;
   // Inside pump or resume: the session may be executing (and running
   // pending events); this connection is not to be deleted or re-entered.
   bool busy_ = false;

@@ -27,9 +27,19 @@ def visa():
 
 
 def answered():
-    inst = visa()
-    check(inst.query("*IDN?").startswith("ZANT,Console,0,"), "*IDN? afterwards")
-    inst.close()
+    # The server may not have seen the previous clients go yet: a ninth
+    # client is closed at once; it tries again.
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            inst = visa()
+            idn = inst.query("*IDN?")
+            inst.close()
+            break
+        except (ConnectionError, pyvisa.errors.VisaIOError):
+            check(time.monotonic() < deadline, "no place for a client after the others left")
+            time.sleep(0.05)
+    check(idn.startswith("ZANT,Console,0,"), "*IDN? afterwards")
 
 
 def read_line(s, deadline):

@@ -203,6 +203,34 @@ TEST_F(ServerTest, HeldClientWaitsWithoutHoldingOthers) {
   EXPECT_EQ(held->line(), "2");
 }
 
+// What a held client keeps sending stays in the system, which stops
+// taking it: the console buffers one chunk, not all of it.
+TEST_F(ServerTest, HeldClientIsHeldBackNotBuffered) {
+  auto c = client();
+  instrument.startOutput();
+  ASSERT_TRUE(c->sendAll("*WAI;MODE 1\n"));
+  const std::string empties(1 << 20, '\n');
+  std::size_t taken = 0;
+  auto lastTaken = Clock::now();
+  // Proves that nothing more is taken: 300 ms without progress.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const long n = c->sendSome(empties);
+        if (n > 0) {
+          taken += std::size_t(n);
+          lastTaken = Clock::now();
+        }
+        return Clock::now() - lastTaken > std::chrono::milliseconds(300);
+      },
+      20000));
+  EXPECT_LT(taken, std::size_t(32) << 20);
+  EXPECT_EQ(instrument.actions, std::vector<std::string>{});
+  instrument.endOutput();
+  EXPECT_TRUE(c->sendAll(empties));
+  EXPECT_EQ(c->ask("MODE?"), "1");
+  EXPECT_EQ(instrument.actions, std::vector<std::string>{"MODE 1"});
+}
+
 TEST_F(ServerTest, HeldClientThatClosedIsExecutedWhenTheOutputEnds) {
   instrument.startOutput();
   {
