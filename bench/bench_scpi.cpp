@@ -12,7 +12,9 @@
 //   without the server's cycles in the figure;
 // - BM_OpcAfterLastSample: from the call's last sample leaving the server
 //   to the "1" of the *OPC? sent with it reaching the client (the tap's own
-//   read of 32 samples, 1.45 ms, is not in it).
+//   read of 32 samples, 1.45 ms, is not in it); the counter "early" is the
+//   share of answers that came before the tap had the last sample (the
+//   tap's thread late, or the answer too early).
 //
 // Manual timing; each call is mode 1, channel 5: ten blocks, half a second.
 // Needs PULSE_SERVER (scripts/common.sh: zant_pulse_start).
