@@ -5,8 +5,8 @@
 // Re-entry. Every tone sequence runs all pending window messages after each
 // block it writes (QueueToneBlock), so the window stays live while a call
 // is being queued. Any handler can therefore run inside any other: another
-// click, a mode change, press-to-talk, the frequency timer, even the close
-// of the window. State that a handler keeps must stay right when another
+// click, a mode change, press-to-talk, a remote command (which is a click
+// on the button), the frequency timer, even the close of the window. State that a handler keeps must stay right when another
 // handler runs in the middle of it: take what the handler acts on (the
 // mode, the tones) into locals when it starts; after every block, look
 // whether a newer sequence took over (sequenceGeneration_) and stop writing
