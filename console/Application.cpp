@@ -2,6 +2,7 @@
 
 #include "audio/DeviceError.h"
 #include "console/CloseOnSignal.h"
+#include "console/RemoteControl.h"
 #include "console/Unit4.h"
 #include "controls/Fonts.h"
 #include "monitor/ALAudioIn.h"
@@ -12,10 +13,36 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 namespace zant {
 
+namespace {
+
+// --scpi, or --scpi=ADDRESS:PORT: where the remote-control server listens.
+// False, after a line on standard error, when the value is no address.
+bool scpiOption(int argc, char** argv, std::optional<scpi::ListenAddress>* where) {
+  constexpr std::string_view kName = "--scpi", kWithValue = "--scpi=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == kName) *where = scpi::ListenAddress::standard();
+    if (!arg.starts_with(kWithValue)) continue;
+    *where = scpi::ListenAddress::parse(QString::fromLocal8Bit(argv[i] + kWithValue.size()));
+    if (!*where) {
+      std::fprintf(stderr, "zant: %s: want --scpi=ADDRESS:PORT, e.g. --scpi=127.0.0.1:5025\n", argv[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int runConsole(int argc, char** argv) {
+  std::optional<scpi::ListenAddress> scpiAt;
+  if (!scpiOption(argc, argv, &scpiAt)) return 2;
   // The application, titled "ZANT".
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZANT");
@@ -33,6 +60,9 @@ int runConsole(int argc, char** argv) {
     box.exec();
     return 1;
   }
+  // Remote control when asked for; a port that cannot be had ends start-up.
+  std::unique_ptr<RemoteControl> remote;
+  if (scpiAt && !(remote = RemoteControl::start(form, *scpiAt))) return 1;
   // The window shown, and the message loop until it is closed; closing
   // runs FormDestroy.
   form.show();

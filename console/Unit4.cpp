@@ -254,6 +254,21 @@ void TForm1::FreeButton41Click(TFreeButton*) {
   ALAudioOut1->setEnabled(false);
 }
 
+// ---- remote reset ----
+
+void TForm1::ResetToStart() {
+  guarded([this] {
+    // A sequence being queued sees a newer one and writes no more.
+    ++sequenceGeneration_;
+    if (audio.blocksReady()) audio.ResetWaveOut();
+    ALSignalGen1->setEnabled(false);
+    ALAudioOut1->setEnabled(false);
+    FreeButton(40)->setButtonEnabled(true);
+    FreeButton(41)->setButtonEnabled(true);
+    SelectMode(0);
+  });
+}
+
 // ---- frequency readout ----
 
 // Capture thread: keep the newest value (four results a block). The

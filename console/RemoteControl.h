@@ -1,0 +1,43 @@
+#pragma once
+// RemoteControl: the console driven over SCPI (zant --scpi): the server on
+// the user-interface thread, and the console window as the instrument its
+// commands act on. Every action goes through the window's own button, as
+// a mouse press and release at its centre, so the handler, the sound, the
+// status text, the down look and the lamp are those of a click.
+#include "scpi/ListenAddress.h"
+#include "scpi/RecordQueue.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zant {
+
+class TForm1;
+class ConsoleInstrument;
+
+namespace scpi {
+class Server;
+}
+
+class RemoteControl {
+ public:
+  // Listens at the address; nothing, after one line on standard error,
+  // when it cannot. A listener other machines can reach is said on
+  // standard error too. The window must outlive the remote control.
+  static std::unique_ptr<RemoteControl> start(TForm1& form, const scpi::ListenAddress& where);
+  ~RemoteControl();
+
+  // The recognised calls for DECode:NEXT?: the recogniser's listener
+  // pushes each record's JSON line here (user-interface thread).
+  scpi::RecordQueue& records() { return records_; }
+  std::uint16_t port() const;
+
+ private:
+  explicit RemoteControl(TForm1& form);
+
+  scpi::RecordQueue records_;
+  std::unique_ptr<ConsoleInstrument> instrument_;
+  std::unique_ptr<scpi::Server> server_;
+};
+
+}  // namespace zant
