@@ -261,8 +261,12 @@ void OutputConnection::dropStream() {
   stagedBytes_ = 0;
   holding_ = false;
   if (!stream_) return;
+  // The stream lives on until the server confirms the disconnect, and a
+  // notice of it may still come meanwhile: none may reach this connection,
+  // which may be gone by then.
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
