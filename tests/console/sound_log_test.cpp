@@ -5,6 +5,7 @@
 #include "audio/SoundLog.h"
 #include "console_fixture.h"
 #include "pilot/ALAudioOut.h"
+#include "support/WaitUntil.h"
 #include "tools/SoakCheck.h"
 
 #include <unistd.h>
@@ -17,7 +18,7 @@ namespace {
 
 // Waits until the tap has recorded `ms` more of sound.
 void recordMore(const MonitorTap& tap, int ms) {
-  ASSERT_TRUE(tap.waitFor(tap.size() + std::size_t(ms) * 22050 / 1000, ms + 3000));
+  ASSERT_TRUE(tap.waitFor(tap.size() + std::size_t(ms) * 22050 / 1000, std::chrono::milliseconds(ms + 3000)));
 }
 
 TEST_F(ConsoleTest, SoundLogExplainsEverySampleThatWasPlayed) {
@@ -34,10 +35,8 @@ TEST_F(ConsoleTest, SoundLogExplainsEverySampleThatWasPlayed) {
   recordMore(tap, 300);
   form->SelectMode(0);
   form->FreeButton32MouseDown(form->FreeButton(32), Qt::LeftButton, {}, {});  // the pilot
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (form->ALAudioOut1->state() != TALAudioOut::State::Playing && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(form->ALAudioOut1->state(), TALAudioOut::State::Playing);
+  ASSERT_TRUE(
+      waitUntil([&] { return form->ALAudioOut1->state() == TALAudioOut::State::Playing; }, std::chrono::seconds(3)));
   recordMore(tap, 200);
   form->FreeButton32MouseUp(form->FreeButton(32), Qt::LeftButton, {}, {});
   recordMore(tap, 700);  // what the pilot still had queued

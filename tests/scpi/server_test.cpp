@@ -8,6 +8,7 @@
 #include "scpi/Limits.h"
 #include "scpi/ListenAddress.h"
 #include "scpi/RecordQueue.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 
@@ -32,15 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+// The server runs on this thread's event loop: a wait keeps it going.
+bool serverWait(const std::function<bool()>& done, int ms = 5000) {
+  return waitUntil(done, std::chrono::milliseconds(ms), Events::Run);
 }
 
 // A plain non-blocking TCP client of the server.
@@ -76,7 +71,7 @@ class RawClient {
     return n;
   }
   bool sendAll(std::string_view bytes) {
-    return waitUntil([&] {
+    return serverWait([&] {
              const long n = sendSome(bytes);
              if (n < 0) return true;
              bytes.remove_prefix(std::size_t(n));
@@ -100,7 +95,7 @@ class RawClient {
   // The next line that comes, without its line feed; nothing on timeout.
   std::optional<std::string> line(int ms = 5000) {
     std::size_t lf = std::string::npos;
-    if (!waitUntil(
+    if (!serverWait(
             [&] {
               poll();
               lf = in_.find('\n');
@@ -117,7 +112,7 @@ class RawClient {
     return line();
   }
   bool waitClosedByServer(int ms = 5000) {
-    return waitUntil([&] { return poll(); }, ms);
+    return serverWait([&] { return poll(); }, ms);
   }
 
  private:
@@ -147,13 +142,13 @@ class ServerTest : public ::testing::Test {
 TEST_F(ServerTest, NinthClientIsClosedAtOnceTheOthersAreServed) {
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < scpi::kMaxClients; ++i) clients.push_back(client());
-  ASSERT_TRUE(waitUntil([&] { return server.clientCount() == scpi::kMaxClients; }));
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == scpi::kMaxClients; }));
   auto ninth = client();
   EXPECT_TRUE(ninth->waitClosedByServer());
   for (auto& c : clients) EXPECT_EQ(c->ask("MODE?"), "0");
   // A place that comes free is taken again.
   clients.front()->close();
-  ASSERT_TRUE(waitUntil([&] { return server.clientCount() == scpi::kMaxClients - 1; }));
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == scpi::kMaxClients - 1; }));
   auto another = client();
   EXPECT_EQ(another->ask("*OPC?"), "1");
 }
@@ -166,7 +161,7 @@ TEST_F(ServerTest, ClientLeavingRepliesUnreadIsClosedOthersGoOn) {
   std::string many;
   for (int i = 0; i < 100000; ++i) many += "*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?\n";
   std::string_view rest = many;
-  const bool closed = waitUntil(
+  const bool closed = serverWait(
       [&] {
         const long n = sleeper->sendSome(rest);
         if (n < 0) return true;
@@ -183,9 +178,9 @@ TEST_F(ServerTest, ClientThatClosesRightAfterSendingIsExecuted) {
     auto c = client();
     ASSERT_TRUE(c->sendAll("MODE 1;CHAN 5\nCHAN 6"));
   }
-  ASSERT_TRUE(waitUntil([&] { return instrument.actions.size() == 3; }));
+  ASSERT_TRUE(serverWait([&] { return instrument.actions.size() == 3; }));
   EXPECT_EQ(instrument.actions, (std::vector<std::string>{"MODE 1", "CHAN 5", "CHAN 6"}));
-  EXPECT_TRUE(waitUntil([&] { return server.clientCount() == 0; }));
+  EXPECT_TRUE(serverWait([&] { return server.clientCount() == 0; }));
 }
 
 TEST_F(ServerTest, HeldClientWaitsWithoutHoldingOthers) {
@@ -213,7 +208,7 @@ TEST_F(ServerTest, HeldClientIsHeldBackNotBuffered) {
   std::size_t taken = 0;
   auto lastTaken = Clock::now();
   // Proves that nothing more is taken: 300 ms without progress.
-  ASSERT_TRUE(waitUntil(
+  ASSERT_TRUE(serverWait(
       [&] {
         const long n = c->sendSome(empties);
         if (n > 0) {
@@ -237,10 +232,10 @@ TEST_F(ServerTest, HeldClientThatClosedIsExecutedWhenTheOutputEnds) {
     auto c = client();
     ASSERT_TRUE(c->sendAll("*WAI;CHAN 7\nCHAN 8\n"));
   }
-  ASSERT_TRUE(waitUntil([&] { return server.clientCount() == 0; }));
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == 0; }));
   EXPECT_EQ(instrument.actions, std::vector<std::string>{});
   instrument.endOutput();
-  EXPECT_TRUE(waitUntil([&] { return instrument.actions.size() == 2; }));
+  EXPECT_TRUE(serverWait([&] { return instrument.actions.size() == 2; }));
   EXPECT_EQ(instrument.actions, (std::vector<std::string>{"CHAN 7", "CHAN 8"}));
 }
 
