@@ -91,6 +91,7 @@ class OutputConnection {
   void pollPlayed();
   void noteServerCount(const pa_timing_info* ti);
   void armPoll(pa_usec_t delay);
+  void askTiming(pa_stream* s, pa_stream_success_cb_t answer);
   void dropStream();
   bool streamReady() const;
 
@@ -122,6 +123,9 @@ class OutputConnection {
   // Written by write (caller thread), read by the sound thread. One
   // element: a block not yet played.
   BlockRing<Pending> pending_{1024};
+  // Asked on the sound thread, cancelled by dropStream on any thread. One
+  // element: a timing question whose answer is still to come (a few at most).
+  std::vector<pa_operation*> questions_;
 
   // Any thread, no lock: the server's error of the last failure.
   std::atomic<int> lastError_{0};
