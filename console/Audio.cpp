@@ -23,7 +23,7 @@ Audio::Audio() : output_("ZANT tones", [this](std::uint64_t tag) { onBlockDone(t
 Audio::~Audio() { CloseWaveOut(); }
 
 void Audio::SetWaveFormat() {
-  SampleRate = 22050;
+  SampleRate = kToneSampleRate;
   WaveFormat.formatTag = 1;
   WaveFormat.channels = 1;
   WaveFormat.samplesPerSec = std::uint32_t(SampleRate);

@@ -8,6 +8,7 @@ ZANT_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpulse-dev libfftw3-dev
+  libsndfile1-dev libsoxr-dev espeak-ng
   clang libclang-rt-14-dev
   pulseaudio pulseaudio-utils
   xvfb xdotool x11-utils x11vnc xauth libx11-dev procps iproute2
