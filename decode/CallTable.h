@@ -34,7 +34,9 @@ class CallTable {
  public:
   // Shift of a whole call (a sound card's or a radio's clock) taken as the
   // same call; and how far the shifts of a call's two tones may differ.
-  static constexpr double kShiftTolerance = 0.013;
+  // Pairs 2.1 % apart (1547/1649 and 1581/1683) shifted by 1 % lie 1.04 %
+  // and 1.17 % from each other's tones: 1.1 % keeps them apart.
+  static constexpr double kShiftTolerance = 0.011;
   static constexpr double kShiftSpread = 0.0015;
 
   CallTable();

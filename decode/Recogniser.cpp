@@ -53,9 +53,13 @@ constexpr double kSecondHarmonic = 0.1, kThirdWithSecond = 0.1, kSecondWithThird
 // Tones that follow each other touch within this (plus their edges' noise).
 constexpr double kJunctionSamples = 0.002 * kRate;
 constexpr double kLengthSamples = 0.002 * kRate;
+// Edge errors of the likelihood search have long tails: this many of its
+// standard deviations are allowed.
+constexpr double kEdgeSpread = 5.0;
 // A weaker tone under a stronger one for most of its length, this much
 // weaker, is a product of it (a harmonic, a clipped sum's intermodulation).
 constexpr double kProductRatio = 0.32;  // −10 dB
+constexpr double kLeakRatio = 0.1;      // −20 dB
 // Mix decisions on the 3300 Hz part against the tone, at the mix's own
 // ratio of the two: present within 0.6..1.5 of it, absent below 0.2.
 constexpr double kMixLow = 0.6, kMixHigh = 1.5, kMixAbsent = 0.2;
@@ -102,8 +106,8 @@ void Recogniser::reset() {
   history_.clear();
   for (Line& l : lines_) l = Line{};
   pending_.clear();
-  mixes_.fill({});
-  mixNext_ = 0;
+  recent_.fill({});
+  recentNext_ = 0;
 }
 
 void Recogniser::feed(std::span<const std::int16_t> samples) {
@@ -198,6 +202,7 @@ void Recogniser::followLines(std::int64_t b) {
       if (p.taken || std::fabs(p.hz - l.hz) > kMatchHz) continue;
       p.taken = true;
       l.hz = p.hz;
+      l.hzSum += p.hz;
       l.lastMatch = b;
       ++l.hits;
       break;
@@ -213,7 +218,8 @@ void Recogniser::followLines(std::int64_t b) {
     free->open = true;
     free->hz = p.hz;
     free->omega0 = omegaOf(p.hz);
-    free->firstHop = free->lastMatch = free->nextChunk = b;
+    free->firstHop = free->lastMatch = free->nextChunk = free->opened = b;
+    free->hzSum = p.hz;
     free->hits = 1;
   }
   // 3. Chunk by chunk, whether each line's tone still sounds.
@@ -272,6 +278,8 @@ void Recogniser::followChunks(Line& l, std::int64_t b) {
       l = Line{};
       l.open = true;
       l.hz = old.hz;
+      l.hzSum = 2 * old.hz;
+      l.opened = old.opened;
       l.omega0 = old.omega0;
       l.firstHop = l.nextChunk = c0 + kChunk;
       l.lastMatch = old.lastMatch;
@@ -303,7 +311,7 @@ bool Recogniser::locateStart(const Line& l, std::int64_t interiorEnd, std::int64
   const std::int64_t lo = std::max(history_.begin(), l.firstHop - kWindow - 2 * kWindow);
   const std::int64_t a = std::max(l.firstHop, history_.begin());
   if (interiorEnd - a < 256) return false;
-  const ToneFit fit = fitTone(history_, a, interiorEnd, l.omega0);
+  const ToneFit fit = fitTone(history_, a, interiorEnd, omegaOf(l.hzSum / l.hits));
   if (!fit.ok) return false;
   const std::int64_t hi = a + std::min<std::int64_t>((interiorEnd - a) / 2, kWindow);
   *start = findStart(history_, lo, hi, fit);
@@ -312,11 +320,15 @@ bool Recogniser::locateStart(const Line& l, std::int64_t interiorEnd, std::int64
 
 void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
   l.open = false;
+#ifdef ZANT_DECODE_DEBUG
+  std::fprintf(stderr, "close %.4f line %.1f opened %.4f first %.4f hits %d end %.4f\n", b / kRate, l.hz,
+               l.opened / kRate, l.firstHop / kRate, l.hits, endHint / kRate);
+#endif
   if (l.hits < 2) return;
   const std::int64_t a = std::max(l.firstHop, history_.begin() + 4 * kWindow);
   const std::int64_t interiorEnd = std::min(endHint, b);
   if (interiorEnd - a < 256) return;
-  const ToneFit fit0 = fitTone(history_, a, interiorEnd, l.omega0);
+  const ToneFit fit0 = fitTone(history_, a, interiorEnd, omegaOf(l.hzSum / l.hits));
   if (!fit0.ok) return;
   Segment seg;
   bool reliable = true;
@@ -343,10 +355,17 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
   if (in1 - in0 < 256) return;
   seg.fit = fitTone(history_, in0, in1, fit0.omega);
   if (!seg.fit.ok) return;
-  const double amp = seg.fit.amplitude();
   seg.hz = hzOf(seg.fit.omega);
   seg.noiseVar = std::min(noiseOf(l), std::max(seg.fit.residualVar, 1.0 / 12.0));
-  seg.edgeStd = edgeStdOf(amp, seg.fit.residualVar);
+  seg.edgeStd = edgeStdOf(seg.fit.amplitude(), seg.fit.residualVar);
+  // 2b. The edges once more with the better model, and the inside again.
+  if (!l.startKnown) {
+    const std::int64_t reach = std::min<std::int64_t>((seg.e - seg.s) / 2, kHop);
+    seg.s = findStart(history_, std::max(history_.begin(), seg.s - kHop), seg.s + reach, seg.fit);
+    seg.e = findEnd(history_, seg.e - reach, std::min(b, seg.e + kHop), seg.fit);
+    refit(seg);
+  }
+  const double amp = seg.fit.amplitude();
   // 3. Significance over the whole length.
   if (double(seg.e - seg.s) * 0.5 * amp * amp / seg.noiseVar < kSignificance) return;
   // 4. Steady and pure.
@@ -359,7 +378,9 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
     h2 = std::abs(demodulate(history_, in0, in1, 2 * seg.fit.omega, seg.fit.dc)) / amp;
   if (3 * seg.fit.omega < 0.95 * std::numbers::pi)
     h3 = std::abs(demodulate(history_, in0, in1, 3 * seg.fit.omega, seg.fit.dc)) / amp;
-  const bool pure = h2 <= kSecondHarmonic && !(h3 > kThirdWithSecond && h2 > kSecondWithThird);
+  // Noise alone gives harmonics of about this (relative) size.
+  const double hn = 3.0 * std::sqrt(2.0 * seg.noiseVar / double(in1 - in0)) / amp;
+  const bool pure = h2 <= kSecondHarmonic + hn && !(h3 > kThirdWithSecond + hn && h2 > kSecondWithThird + hn);
   seg.valid = reliable && steady && pure;
 #ifdef ZANT_DECODE_DEBUG
   std::fprintf(stderr,
@@ -377,7 +398,7 @@ bool Recogniser::lineMayJoin(std::int64_t e, std::int64_t b) const {
   // next tone of the same sequence.
   (void)b;
   for (const Line& l : lines_)
-    if (l.open && l.hits >= 2 && !CallTable::nearPilot(l.hz) && l.firstHop - kWindow <= e + kHop) return true;
+    if (l.open && !CallTable::nearPilot(l.hz) && l.opened - kWindow <= e + kHop) return true;
   return false;
 }
 
@@ -385,9 +406,19 @@ void Recogniser::dropProducts() {
   for (Segment& t : pending_) {
     if (t.dropped) continue;
     for (const Segment& u : pending_) {
-      if (&u == &t || u.dropped || u.pilot) continue;
-      if (!overlapsMost(t.s, t.e, u.s, u.e)) continue;
-      if (t.fit.amplitude() < kProductRatio * u.fit.amplitude()) {
+      if (&u == &t || u.dropped) continue;
+      const std::int64_t o = std::min(t.e, u.e) - std::max(t.s, u.s);
+      if (o <= 0) continue;
+      const double ta = t.fit.amplitude(), ua = u.fit.amplitude();
+      // The same tone followed by two lines: the longer stays.
+      const bool same = std::fabs(t.hz - u.hz) < 0.005 * u.hz &&
+                        ((u.valid && !t.valid) ||
+                         (u.valid == t.valid && (t.e - t.s < u.e - u.s || (t.e - t.s == u.e - u.s && &t > &u))));
+      // A much weaker line beside a strong tone is its leakage; one under
+      // it for most of its length is a product of it.
+      const bool leak = !u.pilot && ta < kLeakRatio * ua;
+      const bool product = !u.pilot && overlapsMost(t.s, t.e, u.s, u.e) && ta < kProductRatio * ua;
+      if (same || leak || product) {
         t.dropped = true;
         break;
       }
@@ -402,13 +433,18 @@ void Recogniser::joinTones() {
   for (Segment& t : pending_) {
     if (t.dropped || t.pilot || t.joined) continue;
     for (Segment& p : pending_) {
-      if (&p == &t || p.dropped || p.pilot) continue;
+      if (&p == &t || p.dropped || p.pilot || !p.valid || !t.valid) continue;
       const std::int64_t gap = t.s - p.e;
       if (p.s >= t.s || gap > kHop || gap < -kHop) continue;
+      // Tones of one call: the same level, frequencies apart.
+      const double ratio = t.fit.amplitude() / p.fit.amplitude();
+      if (ratio < 0.5 || ratio > 2.0 || std::fabs(t.hz - p.hz) < kMatchHz) continue;
       const std::int64_t lo = std::max({p.s + (p.e - p.s) / 2, std::min(p.e, t.s) - kHop, history_.begin()});
       const std::int64_t hi = std::min(t.s + (t.e - t.s) / 2, std::max(p.e, t.s) + kHop);
       if (hi <= lo) continue;
       const std::int64_t at = findSwitch(history_, lo, hi, p.fit, t.fit);
+      const double reach = std::fabs(double(gap)) + kEdgeSpread * std::hypot(p.edgeStd, t.edgeStd) + 64;
+      if (std::fabs(double(at - t.s)) > reach || std::fabs(double(at - p.e)) > reach) continue;
       p.e = t.s = at;
       t.joined = true;
       refit(p);
@@ -448,15 +484,28 @@ void Recogniser::report(std::int64_t b, bool final) {
     for (std::size_t k = 1; k < order_.size(); ++k) {
       const Segment& last = pending_[std::size_t(run_.back())];
       const Segment& next = pending_[std::size_t(order_[k])];
-      const double slack = kJunctionSamples + 3.0 * std::hypot(last.edgeStd, next.edgeStd);
+      const double slack = kJunctionSamples + kEdgeSpread * std::hypot(last.edgeStd, next.edgeStd);
       if (double(next.s) > double(last.e) + slack) break;
       run_.push_back(order_[k]);
     }
     const Segment& last = pending_[std::size_t(run_.back())];
     const double wait = 1536.0 + (last.edgeStd > 64 ? 4096.0 : 0.0);
     if (!final && (double(b) < double(last.e) + wait || lineMayJoin(last.e, b))) break;
+#ifdef ZANT_DECODE_DEBUG
+    std::fprintf(stderr, "run at %.4f:", double(b) / kRate);
+    for (const int i : run_)
+      std::fprintf(stderr, " %.4f..%.4f/%.1f", pending_[std::size_t(i)].s / kRate, pending_[std::size_t(i)].e / kRate,
+                   pending_[std::size_t(i)].hz);
+    for (const Line& l : lines_)
+      if (l.open) std::fprintf(stderr, " [line %.1f from %.4f]", l.hz, l.firstHop / kRate);
+    std::fprintf(stderr, "\n");
+#endif
     classifyRun(run_);
-    for (const int i : run_) pending_[std::size_t(i)].dropped = true;
+    for (const int i : run_) {
+      Segment& t = pending_[std::size_t(i)];
+      t.dropped = true;
+      recent_[std::size_t(recentNext_++ % int(recent_.size()))] = {t.s, t.e, false};
+    }
   }
   // The pilot stream: a 3300 Hz tone that is not the mix of a call.
   for (Segment& p : pending_) {
@@ -468,8 +517,13 @@ void Recogniser::report(std::int64_t b, bool final) {
     for (const Line& l : lines_)
       if (l.open && !CallTable::nearPilot(l.hz) && l.firstHop - kWindow < p.e) waits = true;
     if (waits && !final) continue;
-    for (const Interval& m : mixes_)
-      if (m.e > m.s && overlapsMost(p.s, p.e, m.s, m.e)) mix = true;
+    // The 3300 Hz part of a mixed call, or a 3300 Hz tone that starts and
+    // ends with a tone of a call, is no pilot stream.
+    for (const Interval& m : recent_) {
+      if (m.e <= m.s) continue;
+      if (m.mix && overlapsMost(p.s, p.e, m.s, m.e)) mix = true;
+      if (std::abs(m.s - p.s) < kWindow && std::abs(m.e - p.e) < kWindow) mix = true;
+    }
     if (!mix && p.valid) {
       Record r;
       r.kind = Kind::Pilot;
@@ -487,7 +541,19 @@ void Recogniser::report(std::int64_t b, bool final) {
   std::erase_if(pending_, [](const Segment& s) { return s.dropped; });
 }
 
-MixState Recogniser::measureMix(const Segment& t, double shift, double* mixPower) const {
+MixState Recogniser::measureMix(Segment& t, double shift, double* mixPower) {
+  // A 3300 Hz line that came and went with the tone: both edges are found
+  // again against the two together, and the tone measured again.
+  Segment* partner = nullptr;
+  for (Segment& m : pending_)
+    if (!m.dropped && m.pilot && std::abs(m.s - t.s) < kWindow && std::abs(m.e - t.e) < kWindow) partner = &m;
+  if (partner && partner->fit.ok) {
+    const std::int64_t reach = std::min<std::int64_t>((t.e - t.s) / 2, kHop);
+    const std::int64_t s0 = std::min(t.s, partner->s), e0 = std::max(t.e, partner->e);
+    t.s = partner->s = findStart(history_, std::max(history_.begin(), s0 - kHop), s0 + reach, t.fit, &partner->fit);
+    t.e = partner->e = findEnd(history_, e0 - reach, std::min(history_.end(), e0 + kHop), t.fit, &partner->fit);
+    refit(t);
+  }
   const double omega = omegaOf(PilotTone * (1.0 + shift));
   const std::int64_t guard = std::int64_t(std::ceil(32 + 2 * t.edgeStd));
   const std::int64_t in0 = std::max(t.s + guard, history_.begin()), in1 = t.e - guard;
@@ -514,7 +580,7 @@ MixState Recogniser::measureMix(const Segment& t, double shift, double* mixPower
   const double mix = std::abs(inside - outside);
   *mixPower = 0.5 * mix * mix;
   const double ratio = mix / (t.fit.amplitude() * (kMixPilotLevel / kMixToneLevel));
-  if (ratio <= kMixAbsent) return MixState::Absent;
+  if (ratio <= kMixAbsent) return partner ? MixState::Undecided : MixState::Absent;
   if (ratio >= kMixLow && ratio <= kMixHigh) return MixState::Present;
   return MixState::Undecided;
 }
@@ -557,18 +623,18 @@ void Recogniser::classifyRun(const std::vector<int>& run) {
     if (!t.valid) return;
     if (k > 0) {
       const Segment& p = pending_[std::size_t(run[k - 1])];
-      const double slack = kJunctionSamples + 3.0 * std::hypot(p.edgeStd, t.edgeStd);
+      const double slack = kJunctionSamples + kEdgeSpread * std::hypot(p.edgeStd, t.edgeStd);
       if (double(t.s) < double(p.e) - slack) return;
     }
   }
   auto evidence = [&](std::size_t k) {
     const Segment& t = pending_[std::size_t(run[k])];
-    return ToneEvidence{t.hz, t.e - t.s, kLengthSamples + 3.0 * std::sqrt(2.0) * t.edgeStd};
+    return ToneEvidence{t.hz, t.e - t.s, kLengthSamples + kEdgeSpread * std::sqrt(2.0) * t.edgeStd};
   };
   auto junctionTight = [&](std::size_t k) {
     const Segment& p = pending_[std::size_t(run[k])];
     const Segment& t = pending_[std::size_t(run[k + 1])];
-    return std::fabs(double(t.s - p.e)) <= kJunctionSamples + 3.0 * std::hypot(p.edgeStd, t.edgeStd);
+    return std::fabs(double(t.s - p.e)) <= kJunctionSamples + kEdgeSpread * std::hypot(p.edgeStd, t.edgeStd);
   };
   auto two = [&](std::size_t k) -> const CallTemplate* {
     if (k + 1 >= run.size() || !junctionTight(k)) return nullptr;
@@ -598,8 +664,8 @@ void Recogniser::classifyRun(const std::vector<int>& run) {
         for (const CallTemplate& c : table_.templates())
           if (c.toneCount == 1 && std::fabs(CallTable::shift(ev.hz, c.hz[0])) <= CallTable::kShiftTolerance)
             shift = CallTable::shift(ev.hz, c.hz[0]);
-        mix = measureMix(t, shift, &mixPower);
-        if (mix != MixState::Absent) mixes_[std::size_t(mixNext_++ % int(mixes_.size()))] = {t.s, t.e};
+        mix = measureMix(pending_[std::size_t(run[k])], shift, &mixPower);
+        if (mix != MixState::Absent) recent_[std::size_t(recentNext_++ % int(recent_.size()))] = {t.s, t.e, true};
       }
       found = table_.match(&ev, 1, mix);
       if (!found && mix == MixState::Undecided) return;

@@ -66,8 +66,10 @@ class Recogniser {
   };
   struct Line {
     bool open = false;
-    double hz = 0;      // newest spectral estimate, for matching peaks
-    double omega0 = 0;  // demodulation frequency, fixed at the opening
+    double hz = 0;            // newest spectral estimate, for matching peaks
+    double hzSum = 0;         // of every matched estimate
+    std::int64_t opened = 0;  // the hop that opened it (kept when it restarts)
+    double omega0 = 0;        // demodulation frequency, fixed at the opening
     std::int64_t firstHop = 0, lastMatch = 0, nextChunk = 0;
     int hits = 0;
     std::array<Phasor, 16> recent{};  // newest chunk phasors, ring
@@ -94,6 +96,7 @@ class Recogniser {
   };
   struct Interval {
     std::int64_t s = 0, e = 0;
+    bool mix = false;  // carried (or may have carried) the 3300 Hz mix
   };
 
   void hop();
@@ -109,7 +112,7 @@ class Recogniser {
   void refit(Segment& t);
   bool lineMayJoin(std::int64_t e, std::int64_t b) const;
   void classifyRun(const std::vector<int>& run);
-  MixState measureMix(const Segment& t, double shift, double* mixPower) const;
+  MixState measureMix(Segment& t, double shift, double* mixPower);
   void emit(Record& r);
   void emitUnknown(const std::vector<int>& run, std::size_t from, std::size_t count);
   void fillTone(Record& r, int index, const Segment& t) const;
@@ -128,9 +131,9 @@ class Recogniser {
   std::array<Peak, 8> peaks_{};
   int peakCount_ = 0;
   std::array<Line, 8> lines_{};
-  std::vector<Segment> pending_;     // closed, not yet reported; capacity fixed
-  std::array<Interval, 8> mixes_{};  // newest tones that carried (or may carry) the mix
-  int mixNext_ = 0;
+  std::vector<Segment> pending_;       // closed, not yet reported; capacity fixed
+  std::array<Interval, 16> recent_{};  // tones of the newest sequences classified
+  int recentNext_ = 0;
   // Scratch of the reporting, sized once.
   std::vector<int> order_, run_;
 };

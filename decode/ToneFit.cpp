@@ -44,13 +44,16 @@ Phasor sum(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega,
 // Gain of counting sample n as tone: 2(x − dc)m − m², m the model, summed
 // over [a, b) into out[n − a] as running totals from a on.
 template <typename F>
-void forEachGain(const SampleHistory& h, std::int64_t a, std::int64_t b, const ToneFit& fit, F&& f) {
+void forEachGain(const SampleHistory& h, std::int64_t a, std::int64_t b, const ToneFit& fit, const ToneFit* with,
+                 F&& f) {
   const double amp = fit.amplitude(), phi = std::arg(fit.c);
+  const double amp2 = with ? with->amplitude() : 0.0, phi2 = with ? std::arg(with->c) : 0.0;
+  const double omega2 = with ? with->omega : 0.0;
   for (std::int64_t p = a; p < b; p += kRotorSpan) {
     const std::int64_t q = std::min(b, p + kRotorSpan);
-    Rotor r(phaseAt(fit.omega, p) + phi, fit.omega);
-    for (std::int64_t n = p; n < q; ++n, r.advance()) {
-      const double m = amp * r.re;
+    Rotor r(phaseAt(fit.omega, p) + phi, fit.omega), r2(phaseAt(omega2, p) + phi2, omega2);
+    for (std::int64_t n = p; n < q; ++n, r.advance(), r2.advance()) {
+      const double m = amp * r.re + amp2 * r2.re;
       f(n, 2.0 * (double(h[n]) - fit.dc) * m - m * m);
     }
   }
@@ -134,14 +137,15 @@ ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double o
   return fit;
 }
 
-std::int64_t findStart(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit) {
+std::int64_t findStart(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit,
+                       const ToneFit* with) {
   if (hi <= lo) return lo;
   // Totals from lo on; the total from n to hi is total(hi) − total(n).
   double total = 0, best = 0;
   std::int64_t at = hi;
   double all = 0;
-  forEachGain(h, lo, hi, fit, [&](std::int64_t, double g) { all += g; });
-  forEachGain(h, lo, hi, fit, [&](std::int64_t n, double g) {
+  forEachGain(h, lo, hi, fit, with, [&](std::int64_t, double g) { all += g; });
+  forEachGain(h, lo, hi, fit, with, [&](std::int64_t n, double g) {
     const double fromHere = all - total;  // Σ over [n, hi)
     if (fromHere > best) {
       best = fromHere;
@@ -152,10 +156,11 @@ std::int64_t findStart(const SampleHistory& h, std::int64_t lo, std::int64_t hi,
   return at;
 }
 
-std::int64_t findEnd(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit) {
+std::int64_t findEnd(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit,
+                     const ToneFit* with) {
   double total = 0, best = 0;
   std::int64_t at = lo;
-  forEachGain(h, lo, hi, fit, [&](std::int64_t n, double g) {
+  forEachGain(h, lo, hi, fit, with, [&](std::int64_t n, double g) {
     total += g;
     if (total > best) {
       best = total;

@@ -36,9 +36,12 @@ ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double o
 // The first sample of the tone, searched in [lo, hi): the n whose
 // log-likelihood ratio of "tone from n on" against "no tone before n",
 // summed up to hi, is largest.
-std::int64_t findStart(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit);
+// With `with`, two tones that start and end together (a tone and its mix).
+std::int64_t findStart(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit,
+                       const ToneFit* with = nullptr);
 // One past the tone's last sample, searched in (lo, hi].
-std::int64_t findEnd(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit);
+std::int64_t findEnd(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit,
+                     const ToneFit* with = nullptr);
 // The first sample of `second` where it follows `first` directly, in
 // [lo, hi): the log-likelihood ratio of the two models, exact however
 // close their frequencies.

@@ -110,6 +110,18 @@ inline void addWhiteNoise(std::vector<double>& out, double power, std::uint32_t 
 // The power of a console tone (0.85 of full scale): SNRs are taken against it.
 inline double tonePower() { return 0.5 * (kToneLevel * 32767.0) * (kToneLevel * 32767.0); }
 
+// The gain that keeps the noise of an SNR (over the whole band, a console
+// tone's power over the noise's) at a sixth of full scale, so that the sum
+// never clips as it would not on a real input; 1 when the noise is low.
+inline double gainForSnr(double snrDb) {
+  const double noiseRms = std::sqrt(tonePower() / std::pow(10.0, snrDb / 10.0));
+  return std::min(1.0, 32767.0 / 6.0 / noiseRms);
+}
+
+// A recording of the sequences in white noise at an SNR.
+inline std::vector<double> noisyRecording(std::vector<Sent>& seqs, std::int64_t gap, double snrDb, std::uint32_t seed,
+                                          double shift = 0.0);
+
 // Rounded and clamped as a sink stores it.
 inline std::vector<std::int16_t> toSamples(const std::vector<double>& x) {
   std::vector<std::int16_t> out(x.size());
@@ -141,12 +153,64 @@ inline std::vector<double> recording(std::vector<Sent>& seqs, std::int64_t gap, 
   return x;
 }
 
+inline std::vector<double> noisyRecording(std::vector<Sent>& seqs, std::int64_t gap, double snrDb, std::uint32_t seed,
+                                          double shift) {
+  const double gain = gainForSnr(snrDb);
+  std::vector<double> x = recording(seqs, gap, shift, gain);
+  addWhiteNoise(x, gain * gain * tonePower() / std::pow(10.0, snrDb / 10.0), seed);
+  return x;
+}
+
 // Whether a record is the right one for a sequence: kind, number, modes.
 inline bool identifies(const Record& r, const Sent& s) {
   if (r.kind != s.kind || r.modes != s.modes) return false;
   if (s.kind == Kind::Channel && r.channel != s.number) return false;
   if (s.kind == Kind::Service && r.service != s.number) return false;
   return true;
+}
+
+}  // namespace zant::decode::test
+
+namespace zant::decode::test {
+
+// How a recording's records compare with what was sent: each record is
+// matched to the sequence whose start it gives (within 50 ms).
+struct Score {
+  int right = 0, wrong = 0, missed = 0, unknown = 0, extra = 0;
+  double worstHzError = 0;  // over right records' tones of 250 ms or more, against the sent (shifted) tones
+};
+
+inline Score score(const std::vector<Record>& got, const std::vector<Sent>& sent, double shift = 0.0) {
+  Score sc;
+  std::vector<bool> found(sent.size(), false);
+  for (const Record& r : got) {
+    int at = -1;
+    for (std::size_t i = 0; i < sent.size(); ++i)
+      if (std::fabs(r.start - double(sent[i].start) / kToneSampleRate) < 0.05) at = int(i);
+    if (r.kind == Kind::Unknown) {
+      ++sc.unknown;
+      continue;
+    }
+    if (at < 0) {
+      ++sc.extra;
+      continue;
+    }
+    const Sent& s = sent[std::size_t(at)];
+    if (!identifies(r, s)) {
+      ++sc.wrong;
+      continue;
+    }
+    found[std::size_t(at)] = true;
+    ++sc.right;
+    const double hz[2] = {double(s.seq.firstHz), double(s.seq.secondHz)};
+    const double ms[2] = {s.seq.firstBlocks() * 1000.0 * kToneBlockSamples / kToneSampleRate,
+                          (s.seq.blocks - s.seq.firstBlocks()) * 1000.0 * kToneBlockSamples / kToneSampleRate};
+    for (int t = 0; t < r.toneCount; ++t)
+      if (ms[t] >= 250.0 || s.seq.switchBlock < 0)
+        sc.worstHzError = std::max(sc.worstHzError, std::fabs(r.tones[t].hz - hz[t] * (1.0 + shift)));
+  }
+  for (const bool f : found) sc.missed += f ? 0 : 1;
+  return sc;
 }
 
 }  // namespace zant::decode::test
