@@ -1,6 +1,8 @@
 #include "console/Application.h"
 
 #include "audio/DeviceError.h"
+#include "console/CallOutputs.h"
+#include "console/Options.h"
 #include "console/Unit4.h"
 #include "controls/Fonts.h"
 #include "monitor/ALAudioIn.h"
@@ -15,6 +17,9 @@
 namespace zant {
 
 int runConsole(int argc, char** argv) {
+  // The options first: --help and a wrong option need no display.
+  ConsoleOptions options;
+  if (int rc = 0; !parseConsoleOptions(argumentList(argc, argv), &options, &rc)) return rc;
   // 1.-2. The application, titled "ZANT".
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZANT");
@@ -22,6 +27,7 @@ int runConsole(int argc, char** argv) {
   // 3. The console window: its controls, then capture, then FormCreate. A
   //    capture failure ends start-up before the window is ever shown.
   TForm1 form;
+  CallOutputs calls(options, *form.ALAudioIn1);
   const auto started = std::chrono::steady_clock::now();
   try {
     form.Loaded();
@@ -33,6 +39,7 @@ int runConsole(int argc, char** argv) {
   }
   // 4.-5. The message loop until the window is closed; closing runs FormDestroy.
   form.show();
+  calls.show();
   const int rc = app.exec();
   // For long test runs: whether the capture kept the sound card's pace.
   if (std::getenv("ZANT_STATS")) {

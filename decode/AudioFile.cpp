@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,11 @@ std::string readAudioFile(const std::string& path, int rate,
   if (!file) return sf_strerror(nullptr);
   if (info.channels < 1 || info.samplerate < 1) return "no channels or no sample rate";
   if (info.frames == 0) return "no samples";
+  // A file cut short keeps the length its header promised; libsndfile reads
+  // what is there and says so in its log ("data : N (should be M)").
+  char log[4096] = {};
+  sf_command(file.get(), SFC_GET_LOG_INFO, log, sizeof log);
+  const bool truncated = std::strstr(log, "(should be") != nullptr;
   std::unique_ptr<soxr, SoxrDeleter> resampler;
   if (info.samplerate != rate) {
     soxr_error_t error = nullptr;
@@ -97,8 +103,8 @@ std::string readAudioFile(const std::string& path, int rate,
   if (!fault.empty()) return fault;
   if (sf_error(file.get()) != SF_ERR_NO_ERROR) return sf_strerror(file.get());
   if (total == 0) return "no samples";
-  if (info.frames != SF_COUNT_MAX && total < info.frames)
-    return "truncated: " + std::to_string(total) + " of " + std::to_string(info.frames) + " frames";
+  if (truncated || (info.frames != SF_COUNT_MAX && total < info.frames))
+    return "truncated: the file ends before its header says (" + std::to_string(total) + " frames read)";
   return "";
 }
 

@@ -61,8 +61,9 @@ constexpr double kEdgeSpread = 5.0;
 constexpr double kProductRatio = 0.32;  // −10 dB
 constexpr double kLeakRatio = 0.1;      // −20 dB
 // Mix decisions on the 3300 Hz part against the tone, at the mix's own
-// ratio of the two: present within 0.6..1.5 of it, absent below 0.2.
-constexpr double kMixLow = 0.6, kMixHigh = 1.5, kMixAbsent = 0.2;
+// ratio of the two: present within −10..+6 dB of it (a telephone band's
+// edge takes 5 dB off 3300 Hz), absent below −16 dB.
+constexpr double kMixLow = 0.3, kMixHigh = 2.0, kMixAbsent = 0.15;
 
 double hzOf(double omega) { return omega * kRate / kTwoPi; }
 double omegaOf(double hz) { return hz * kTwoPi / kRate; }
@@ -199,7 +200,9 @@ void Recogniser::followLines(std::int64_t b) {
     if (!l.open) continue;
     for (int i = 0; i < peakCount_; ++i) {
       Peak& p = peaks_[std::size_t(i)];
-      if (p.taken || std::fabs(p.hz - l.hz) > kMatchHz) continue;
+      // Against the mean of what the line has matched, so that it cannot
+      // wander off to a neighbouring tone.
+      if (p.taken || std::fabs(p.hz - l.hzSum / l.hits) > kMatchHz) continue;
       p.taken = true;
       l.hz = p.hz;
       l.hzSum += p.hz;
@@ -372,7 +375,10 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
   const double chunkNoise = std::sqrt(2.0 * seg.noiseVar / seg.fit.chunkSamples) / amp;
   const double levelLimit = std::hypot(kLevelSpread, 3.0 * chunkNoise);
   const double phaseLimit = std::hypot(kPhaseSpread, 3.0 * chunkNoise);
-  const bool steady = seg.fit.levelSpread <= levelLimit && seg.fit.phaseSpread <= phaseLimit;
+  // The pilot stream's level dips where a call's sum with it clips; its
+  // phase stays.
+  const bool nearPilot = CallTable::nearPilot(seg.hz);
+  const bool steady = seg.fit.levelSpread <= (nearPilot ? 3.0 : 1.0) * levelLimit && seg.fit.phaseSpread <= phaseLimit;
   double h2 = 0, h3 = 0;
   if (2 * seg.fit.omega < 0.95 * std::numbers::pi)
     h2 = std::abs(demodulate(history_, in0, in1, 2 * seg.fit.omega, seg.fit.dc)) / amp;
@@ -534,7 +540,7 @@ void Recogniser::report(std::int64_t b, bool final) {
       r.endSample = p.e;
       const double a = p.fit.amplitude();
       r.snrDb = 10.0 * std::log10(0.5 * a * a / p.noiseVar);
-      emit(r);
+      publish(r);
     }
     p.dropped = true;
   }
@@ -592,7 +598,7 @@ void Recogniser::fillTone(Record& r, int index, const Segment& t) const {
   m.dbfs = 20.0 * std::log10(std::max(t.fit.amplitude(), 1e-9) / kFullScale);
 }
 
-void Recogniser::emit(Record& r) {
+void Recogniser::publish(Record& r) {
   if (sink_) sink_(r);
 }
 
@@ -612,7 +618,7 @@ void Recogniser::emitUnknown(const std::vector<int>& run, std::size_t from, std:
   r.start = double(pending_[std::size_t(run[from])].s) / kRate;
   r.endSample = pending_[std::size_t(run[from + count - 1])].e;
   r.snrDb = 10.0 * std::log10(power / noise);
-  emit(r);
+  publish(r);
 }
 
 void Recogniser::classifyRun(const std::vector<int>& run) {
@@ -694,7 +700,7 @@ void Recogniser::classifyRun(const std::vector<int>& run) {
     r.endSample = pending_[std::size_t(run[k + std::size_t(found->toneCount) - 1])].e;
     r.snrDb = 10.0 * std::log10(power / noise);
     (void)length;
-    emit(r);
+    publish(r);
     k += std::size_t(found->toneCount);
     unknownFrom = k;
   }

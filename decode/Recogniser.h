@@ -113,7 +113,7 @@ class Recogniser {
   bool lineMayJoin(std::int64_t e, std::int64_t b) const;
   void classifyRun(const std::vector<int>& run);
   MixState measureMix(Segment& t, double shift, double* mixPower);
-  void emit(Record& r);
+  void publish(Record& r);
   void emitUnknown(const std::vector<int>& run, std::size_t from, std::size_t count);
   void fillTone(Record& r, int index, const Segment& t) const;
   double noiseOf(const Line& line) const;
