@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace zant {
 
@@ -26,8 +27,11 @@ int runConsole(int argc, char** argv) {
   installFontSubstitutes();
   // 3. The console window: its controls, then capture, then FormCreate. A
   //    capture failure ends start-up before the window is ever shown.
+  // Made before the window so that it goes after it: the capture, stopped
+  // with the window, still ends the recogniser's stream.
+  std::unique_ptr<CallOutputs> calls;
   TForm1 form;
-  CallOutputs calls(options, *form.ALAudioIn1);
+  calls = std::make_unique<CallOutputs>(options, *form.ALAudioIn1);
   const auto started = std::chrono::steady_clock::now();
   try {
     form.Loaded();
@@ -39,7 +43,7 @@ int runConsole(int argc, char** argv) {
   }
   // 4.-5. The message loop until the window is closed; closing runs FormDestroy.
   form.show();
-  calls.show();
+  calls->show();
   const int rc = app.exec();
   // For long test runs: whether the capture kept the sound card's pace.
   if (std::getenv("ZANT_STATS")) {

@@ -18,6 +18,8 @@ CallOutputs::CallOutputs(const ConsoleOptions& options, TALAudioIn& capture) {
     });
   if (options.journal) {
     journal_ = std::make_unique<JournalWindow>();
+    // Closing the console ends the program, journal or not.
+    journal_->setAttribute(Qt::WA_QuitOnClose, false);
     records_->addListener([this](const decode::Record& r) { journal_->add(r); });
   }
 }

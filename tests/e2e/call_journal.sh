@@ -23,7 +23,7 @@ e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12, mode 0
 wait_line '"kind":"channel","modes":\[0\],"channel":12,.*"hz":1241.0[0-9],.*"hz":1683.0[0-9],' 10 ||
   fail "channel 12 of mode 0 not printed"
 e2e_click $((232 + 90)) $((240 + 16))   # mode 1 ("С Р 34 - С И П 1")
-e2e_click $((520 + 44)) $((320 + 16))   # FreeButton27
+e2e_click $((520 + 44)) $((352 + 16))   # FreeButton27
 wait_line '"kind":"channel","modes":\[1\],"channel":27,.*"hz":1071.0[0-9],.*"hz":1479.0[0-9],' 10 ||
   fail "channel 27 of mode 1 not printed"
 # Nothing but these two calls was heard.
