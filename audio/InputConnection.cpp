@@ -8,10 +8,6 @@
 
 namespace zant::sound {
 
-namespace {
-constexpr int kOpenTimeoutMs = 3000;
-}
-
 InputConnection::InputConnection(std::string name, BlockReturned returned)
     : name_(std::move(name)), returned_(std::move(returned)) {
   // The sound context is made first, so it outlives every connection, also
@@ -59,7 +55,7 @@ bool sourceExists(PulseContext& pc, const char* name) {
   SourceLookup lookup;
   pa_operation* op = pa_context_get_source_info_by_name(pc.context(), name, &onSourceInfo, &lookup);
   if (!op) return false;
-  const bool answered = pc.waitUntil([&lookup] { return lookup.done; }, kOpenTimeoutMs);
+  const bool answered = pc.waitUntil([&lookup] { return lookup.done; }, kAnswerTimeoutMs);
   if (!answered) pa_operation_cancel(op);
   pa_operation_unref(op);
   return lookup.found;
@@ -100,7 +96,7 @@ int InputConnection::open(const StreamFormat& format, std::size_t blockSamples, 
   if (pa_stream_connect_record(stream_, device, &attr, flags) < 0) {
     err = pa_context_errno(pc.context());
   } else if (!pc.waitUntil([this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || streamReady(); },
-                           kOpenTimeoutMs)) {
+                           kAnswerTimeoutMs)) {
     err = kTimeout;
   } else if (!streamReady()) {
     err = pa_context_errno(pc.context());

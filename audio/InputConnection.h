@@ -29,15 +29,15 @@ class InputConnection {
   // Opens the input for 16-bit PCM (device: a source name, or null for the
   // system's default); recording waits for start(). Undoes its partial work
   // on failure.
-  int open(const StreamFormat& format, std::size_t blockSamples, const char* device = nullptr);
+  [[nodiscard]] int open(const StreamFormat& format, std::size_t blockSamples, const char* device = nullptr);
   // Queues an empty block of blockSamples samples; the memory must stay
   // valid until the block comes back. Takes no lock, so handing a block back
   // never waits for the sound thread; one thread at a time may call it, and
   // not while open, reset or close runs.
-  int addBuffer(std::int16_t* samples, std::uint64_t tag);
-  int start();
+  [[nodiscard]] int addBuffer(std::int16_t* samples, std::uint64_t tag);
+  [[nodiscard]] int start();
   // Stops recording and hands every queued block back unfilled.
-  int reset();
+  [[nodiscard]] int reset();
   void close();
   bool isOpen() const;
   int lastError() const { return lastError_.load(std::memory_order_relaxed); }
@@ -55,12 +55,18 @@ class InputConnection {
   void dropStream();
   bool streamReady() const;
 
+  // Set at construction, read only.
   std::string name_;
   BlockReturned returned_;
+  // Guarded by the main-loop lock: set by open and close (caller thread),
+  // read by the sound thread's read callback.
   pa_sample_spec spec_{};
   pa_stream* stream_ = nullptr;
   std::size_t blockSamples_ = 0;
-  std::size_t filled_ = 0;  // samples already in the front block
+  // Samples already in the front block of queued_: written by the sound
+  // thread as sound arrives, cleared by open, reset and close; always under
+  // the main-loop lock.
+  std::size_t filled_ = 0;
   // Written by addBuffer (capture thread, no lock), read by the sound thread
   // and by reset/close (both under the main-loop lock). One element: an
   // empty block waiting for sound.

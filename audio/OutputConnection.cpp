@@ -9,7 +9,6 @@
 namespace zant::sound {
 
 namespace {
-constexpr int kOpenTimeoutMs = 3000;
 constexpr pa_usec_t kPollMaxUsec = 50000;
 // Held-back rest plus silence behind it: 2048 frames, the largest graph
 // cycle such servers run and a multiple of every smaller one (their cycles
@@ -90,7 +89,7 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   } else {
     // 3. Wait for the stream to settle.
     const bool settled = pc.waitUntil(
-        [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || streamReady(); }, kOpenTimeoutMs);
+        [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)) || streamReady(); }, kAnswerTimeoutMs);
     if (!settled)
       err = kTimeout;
     else if (!streamReady())
@@ -99,9 +98,16 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   if (err == kOk) {
     // 4. A burst of writes before the first timing reply can exhaust
     //    libpulse's write-index corrections: wait for that reply first.
+    //    A server that does not answer it in time is not usable.
     timingKnown_ = false;
-    if (pa_operation* op = pa_stream_update_timing_info(stream_, &OutputConnection::onTimingUpdate, this)) {
-      pc.waitUntil([this] { return timingKnown_; }, kOpenTimeoutMs);
+    pa_operation* op = pa_stream_update_timing_info(stream_, &OutputConnection::onTimingUpdate, this);
+    if (!op) {
+      err = pa_context_errno(pc.context());
+    } else {
+      if (!pc.waitUntil([this] { return timingKnown_; }, kAnswerTimeoutMs)) {
+        pa_operation_cancel(op);
+        err = kTimeout;
+      }
       pa_operation_unref(op);
     }
   }
@@ -170,8 +176,11 @@ int OutputConnection::sendStaged() {
   return kOk;
 }
 
+// On the sound thread, which has nobody to tell: a failed send is kept in
+// lastError_ by sendStaged, and the next write reports the dead stream.
 void OutputConnection::sendStagedUnlessHeld() {
-  if (!holding_) sendStaged();
+  if (holding_) return;
+  [[maybe_unused]] const int rc = sendStaged();
 }
 
 // The server asks for data: what waits goes now.

@@ -43,28 +43,28 @@ class OutputConnection {
 
   // Opens the default output for 16-bit PCM of the given rate and channels;
   // started held (paused) when asked. Undoes its partial work on failure.
-  int open(const StreamFormat& format, bool startPaused = false, OutputBuffering buffering = {});
-  int write(const void* data, std::size_t bytes, std::uint64_t tag);
+  [[nodiscard]] int open(const StreamFormat& format, bool startPaused = false, OutputBuffering buffering = {});
+  [[nodiscard]] int write(const void* data, std::size_t bytes, std::uint64_t tag);
   // No block follows for now: silence behind the last one, so a server that
   // plays only whole graph cycles plays the end at once instead of holding
   // the last part of a cycle back until more sound comes.
-  int padEnd();
-  int pause();
-  int restart();
+  [[nodiscard]] int padEnd();
+  [[nodiscard]] int pause();
+  [[nodiscard]] int restart();
   // From now on writes wait in the connection, until release() sends them
   // to the server together: what the server holds never ends inside them,
   // however long the writes take. Up to holdUsec of sound; more is sent.
   void hold();
-  int release();
+  [[nodiscard]] int release();
   // Stops playback at once and hands every outstanding block back.
-  int reset();
+  [[nodiscard]] int reset();
   // Releases the stream; outstanding blocks get no notice.
   void close();
 
   bool isOpen() const;
   std::size_t outstanding() const;
   // Total latency of the stream now (buffered + device), for measurements.
-  int latencyUsec(std::uint64_t* usec) const;
+  [[nodiscard]] int latencyUsec(std::uint64_t* usec) const;
   // The server's error of the last failure on this connection.
   int lastError() const { return lastError_.load(std::memory_order_relaxed); }
 
@@ -79,8 +79,8 @@ class OutputConnection {
   static void onUnderflow(pa_stream* s, void* self);
   static void onUnderflowTiming(pa_stream* s, int success, void* self);
   static void onWritable(pa_stream* s, std::size_t bytes, void* self);
-  int send(const void* data, std::size_t bytes);
-  int sendStaged();
+  [[nodiscard]] int send(const void* data, std::size_t bytes);
+  [[nodiscard]] int sendStaged();
   void sendStagedUnlessHeld();
   void padHeldTail();
   static void onPoll(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
@@ -90,8 +90,14 @@ class OutputConnection {
   void dropStream();
   bool streamReady() const;
 
+  // Set at construction, read only.
   std::string name_;
   BlockDone done_;
+
+  // Everything from here to lastError_ is guarded by the main-loop lock:
+  // the public calls take it on the caller's thread (the user-interface
+  // thread for the tones, the pilot's producer and notification threads for
+  // the pilot), the callbacks run on the sound thread, which holds it.
   pa_sample_spec spec_{};
   pa_stream* stream_ = nullptr;
   OutputBuffering buffering_;
@@ -100,18 +106,20 @@ class OutputConnection {
   bool timingKnown_ = false;
   std::vector<char> silence_;  // one pad of zeros, made at open
   // Written by write and padEnd (caller thread), sent on the sound thread
-  // when the server asks, or on the caller's at a restart or release; all
-  // under the main-loop lock. One element: a byte of the stream, in write
-  // order, not yet sent. Counted in written_ already. Made at open.
+  // when the server asks, or on the caller's at a restart or release. One
+  // element: a byte of the stream, in write order, not yet sent. Counted in
+  // written_ already. Made at open.
   std::vector<char> staged_;
   std::size_t stagedBytes_ = 0;
-  bool holding_ = false;                  // under the main-loop lock
+  bool holding_ = false;                  // hold() until release()
   std::uint64_t written_ = 0;             // bytes written since open
   std::int64_t serverBehind_ = 0;         // written_ less the server's count: what flushes cut
   std::uint64_t writtenAtUnderflow_ = 0;  // written_ when the server last ran dry
-  // Written by write (caller thread), read by the sound thread; both under
-  // the main-loop lock. One element: a block not yet played.
+  // Written by write (caller thread), read by the sound thread. One
+  // element: a block not yet played.
   BlockRing<Pending> pending_{1024};
+
+  // Any thread, no lock: the server's error of the last failure.
   std::atomic<int> lastError_{0};
 };
 

@@ -8,7 +8,6 @@
 namespace zant::sound {
 
 namespace {
-constexpr int kConnectTimeoutMs = 3000;
 constexpr pa_usec_t kRetryUsec = 1000000;  // look for a lost server once a second
 }  // namespace
 
@@ -145,7 +144,7 @@ int PulseContext::connect() {
     const pa_context_state_t s = pa_context_get_state(context_);
     return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
   };
-  if (!waitUntil(settled, kConnectTimeoutMs)) {
+  if (!waitUntil(settled, kAnswerTimeoutMs)) {
     if (!reconnecting_) dropContext();
     return kTimeout;
   }
@@ -168,7 +167,7 @@ bool PulseContext::runsOnPipeWire() {
   LoopLock lock;
   if (pipeWire_ < 0 && ready()) {
     if (pa_operation* op = pa_context_get_server_info(context_, &PulseContext::onServerInfo, this)) {
-      if (!waitUntil([this] { return pipeWire_ >= 0 || !ready(); }, kConnectTimeoutMs)) pa_operation_cancel(op);
+      if (!waitUntil([this] { return pipeWire_ >= 0 || !ready(); }, kAnswerTimeoutMs)) pa_operation_cancel(op);
       pa_operation_unref(op);
     }
   }

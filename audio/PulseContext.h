@@ -10,13 +10,19 @@
 
 namespace zant::sound {
 
+// The longest the sound layer waits for one answer of the server. Opens run
+// on the user-interface thread, which must not stall: a server that has not
+// answered by then counts as absent, the open fails, and the next one asks
+// again.
+inline constexpr int kAnswerTimeoutMs = 250;
+
 class PulseContext {
  public:
   static PulseContext& instance();
 
   // Connects when there is no usable context (first use, or the server went
   // away since). Returns 0 or a result code. Call without the lock held.
-  int connect();
+  [[nodiscard]] int connect();
 
   // Drops the context on purpose (tests); no reconnection follows. The next
   // connect() makes a new one.
@@ -45,7 +51,7 @@ class PulseContext {
   void signal() { pa_threaded_mainloop_signal(loop_, 0); }
   // With the lock held: waits until ready() is true or timeoutMs passed.
   // Returns whether ready() became true.
-  bool waitUntil(const std::function<bool()>& ready, int timeoutMs);
+  [[nodiscard]] bool waitUntil(const std::function<bool()>& ready, int timeoutMs);
   bool inLoopThread() const { return pa_threaded_mainloop_in_thread(loop_) != 0; }
 
   PulseContext(const PulseContext&) = delete;

@@ -7,8 +7,11 @@
 
 namespace zant {
 
+// The one sample rate of everything the console sends and records.
+inline constexpr int kSampleRate = 22050;
+
 struct StreamFormat {
-  int sampleRate = 22050;
+  int sampleRate = kSampleRate;
   int channels = 1;
   int bitsPerSample = 16;
   bool spectrum = false;  // the values are a magnitude spectrum, not samples

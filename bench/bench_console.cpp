@@ -1,6 +1,7 @@
 // Tone output: queueing the longest action (80 blocks with the pilot mix,
 // fill and write), the fill of one block, and the time from a sequence's
 // first write to its first sample leaving the sound server.
+#include "audio/Result.h"
 #include "console/Audio.h"
 #include "console/ToneSynth.h"
 
@@ -70,7 +71,7 @@ void BM_QueueLongestAction(benchmark::State& state) {
     audio.SampleCount = 0;
     for (int b = 0; b < zant::Audio::kBlockCount; ++b) {
       audio.FillPilotToneBlock(b);
-      audio.WriteBlock(b);
+      if (audio.WriteBlock(b) != zant::sound::kOk) state.SkipWithError("block refused");
       audio.SampleCount += zant::Audio::kBlockSamples;
     }
   }
@@ -95,10 +96,10 @@ void BM_ClickToSound(benchmark::State& state) {
     audio.ResetWaveOut();
     audio.SampleCount = 0;
     audio.FillToneBlock(0);
-    audio.WriteBlock(0);
+    if (audio.WriteBlock(0) != zant::sound::kOk) state.SkipWithError("block refused");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::uint64_t usec = 0;
-    audio.output().latencyUsec(&usec);
+    if (audio.output().latencyUsec(&usec) != zant::sound::kOk) state.SkipWithError("no latency");
     // What is still queued after the block: the part of the latency that
     // comes after the first sample.
     const double firstSampleMs = usec / 1000.0 - 50.02 + 5.0;

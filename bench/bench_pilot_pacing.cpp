@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   using namespace zant::pilot;
   using Clock = std::chrono::steady_clock;
   const double seconds = argc > 1 ? std::atof(argv[1]) : 120.0;
-  const std::int64_t interval = blockInterval(kSampleRate, kBlockSamples);
+  const std::int64_t interval = blockInterval(zant::kSampleRate, kBlockSamples);
   BlockClock clock(interval);
   MillisecondTimer& timer = MillisecondTimer::instance();
   // 1. The clock starts with the timer (the first clock creates it).

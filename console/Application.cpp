@@ -2,6 +2,7 @@
 
 #include "audio/DeviceError.h"
 #include "console/CallOutputs.h"
+#include "console/CloseOnSignal.h"
 #include "console/Options.h"
 #include "console/Unit4.h"
 #include "controls/Fonts.h"
@@ -21,15 +22,16 @@ int runConsole(int argc, char** argv) {
   // The options first: --help and a wrong option need no display.
   ConsoleOptions options;
   if (int rc = 0; !parseConsoleOptions(argumentList(argc, argv), &options, &rc)) return rc;
-  // 1.-2. The application, titled "ZANT".
+  // The application, titled "ZANT".
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZANT");
   installFontSubstitutes();
-  // 3. The console window: its controls, then capture, then FormCreate. A
-  //    capture failure ends start-up before the window is ever shown.
+  const CloseOnSignal closeOnSignal;
   // Made before the window so that it goes after it: the capture, stopped
   // with the window, still ends the recogniser's stream.
   std::unique_ptr<CallOutputs> calls;
+  // The console window: its controls, then capture, then FormCreate. A
+  // capture failure ends start-up before the window is ever shown.
   TForm1 form;
   calls = std::make_unique<CallOutputs>(options, *form.ALAudioIn1);
   const auto started = std::chrono::steady_clock::now();
@@ -41,7 +43,8 @@ int runConsole(int argc, char** argv) {
     box.exec();
     return 1;
   }
-  // 4.-5. The message loop until the window is closed; closing runs FormDestroy.
+  // The window shown, and the message loop until it is closed; closing
+  // runs FormDestroy.
   form.show();
   calls->show();
   const int rc = app.exec();

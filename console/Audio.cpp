@@ -23,7 +23,7 @@ Audio::Audio() : output_("ZANT tones", [this](std::uint64_t tag) { onBlockDone(t
 Audio::~Audio() { CloseWaveOut(); }
 
 void Audio::SetWaveFormat() {
-  SampleRate = kToneSampleRate;
+  SampleRate = kSampleRate;
   WaveFormat.formatTag = 1;
   WaveFormat.channels = 1;
   WaveFormat.samplesPerSec = std::uint32_t(SampleRate);
@@ -59,7 +59,8 @@ void Audio::PrepareBlocks() {
 }
 
 void Audio::CloseWaveOut() {
-  output_.reset();
+  // Closed right after: what the reset cannot cut goes with the stream.
+  [[maybe_unused]] const int reset = output_.reset();
   output_.close();
   FreeBlocks();
 }
@@ -96,13 +97,15 @@ int Audio::WriteBlock(int block) {
 
 void Audio::HoldSequence() { output_.hold(); }
 
-void Audio::EndSequence() {
-  output_.padEnd();
-  output_.release();
+int Audio::EndSequence() {
+  const int padded = output_.padEnd();
+  const int released = output_.release();
+  return released != sound::kOk ? released : padded;
 }
 
 void Audio::ResetWaveOut() {
-  output_.reset();
+  // A stream that is gone has nothing to cut; its blocks come back anyway.
+  [[maybe_unused]] const int reset = output_.reset();
   // The output died with a sound server that has come back since: a fresh
   // connection for this sequence. Never waits for a server that is away.
   if (blocksReady_ && !output_.isOpen() && sound::PulseContext::instance().ready()) {

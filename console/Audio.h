@@ -30,7 +30,11 @@ class Audio {
   };
 
   // One block of the pool. `held` is true from the write until the output
-  // hands the block back; a held block is never refilled or written.
+  // hands the block back; a held block is never refilled or written. Set
+  // by the user-interface thread before the write (cleared again when the
+  // write fails), cleared by the done notice on the sound thread (or on the
+  // user-interface thread inside a reset); read by the user-interface
+  // thread before it fills a block.
   struct Block {
     std::unique_ptr<std::uint8_t[]> data;  // 2206 bytes, little-endian samples
     std::uint32_t bufferLength = 0;
@@ -43,7 +47,7 @@ class Audio {
 
   void SetWaveFormat();
   // 0 when the output is open and the blocks are ready, -2 when it failed.
-  int OpenWaveOut();
+  [[nodiscard]] int OpenWaveOut();
   void PrepareBlocks();
   void CloseWaveOut();
   void FreeBlocks();
@@ -52,13 +56,13 @@ class Audio {
   void FillToneBlock(int block);
   void FillPilotToneBlock(int block);
   // Queues a filled block on the output; returns at once.
-  int WriteBlock(int block);
+  [[nodiscard]] int WriteBlock(int block);
   // Before a sequence's first block: the output holds what is written until
   // EndSequence, so the sequence sounds whole however long the writes take.
   void HoldSequence();
   // After a sequence's last block: the output plays it, and its end sounds
-  // at once on every server.
-  void EndSequence();
+  // at once on every server. A result other than 0: the server refused it.
+  [[nodiscard]] int EndSequence();
   // Cuts whatever is playing or queued and hands every block back at once.
   void ResetWaveOut();
 

@@ -1,12 +1,12 @@
 #include "console/Bevel.h"
 
+#include "controls/ColorValue.h"
+
 #include <QPainter>
 
 namespace zant {
 
 namespace {
-QColor fromBgr(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
 // Outline of the pixels (x1, y1)..(x2 − 1, y2 − 1): the four edges, one pixel wide.
 void outline(QPainter& p, int x1, int y1, int x2, int y2, const QColor& c) {
   p.fillRect(x1, y1, x2 - x1, 1, c);
@@ -17,7 +17,7 @@ void outline(QPainter& p, int x1, int y1, int x2, int y2, const QColor& c) {
 }  // namespace
 
 TBevel::TBevel(QWidget* parent, std::uint32_t highlight, std::uint32_t shadow)
-    : QWidget(parent), highlight_(fromBgr(highlight)), shadow_(fromBgr(shadow)) {
+    : QWidget(parent), highlight_(toQColor(highlight)), shadow_(toQColor(shadow)) {
   // A frame takes no pointer input: presses reach the window beneath.
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }

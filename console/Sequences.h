@@ -4,14 +4,14 @@
 // starts, and whether the 3300 Hz pilot is mixed in. The controller plays
 // exactly these; whatever recognises or checks the console's sound reads
 // them from here.
+#include "audio/StreamReceiver.h"
 #include "console/TonePlan.h"
 
 #include <cstdint>
 
 namespace zant {
 
-// The tone output's sample rate and the samples of one tone block.
-inline constexpr std::int32_t kToneSampleRate = 22050;
+// The samples of one tone block.
 inline constexpr int kToneBlockSamples = 1103;
 
 struct ToneSequence {

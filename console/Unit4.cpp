@@ -4,6 +4,7 @@
 
 #include "audio/DeviceError.h"
 #include "audio/Result.h"
+#include "console/StatusText.h"
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
 #include "monitor/ALAudioIn.h"
@@ -25,16 +26,15 @@ struct ModeLook {
   std::uint32_t drawColor;
   bool enabled27_28;
   bool enabled29_30;
-  const char* status;
 };
 
 constexpr ModeLook kModeLook[kModeCount] = {
-    {276846656u, false, true, "Mode ZANT"},
-    {271603776u, true, false, "Mode SR34sip1"},
-    {19089010u, true, false, "Mode SR34sip2"},
+    {276846656u, false, true},
+    {271603776u, true, false},
+    {19089010u, true, false},
 };
 
-constexpr const char* kServiceText[5] = {"", "DSP-1400", "DNC-700", "LOK-1000", "REM-2100"};
+QString text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -54,13 +54,13 @@ void TForm1::Loaded() {
 }
 
 void TForm1::FormCreate() {
-  // 1. The channel buttons in channel order.
+  // The channel buttons in channel order.
   for (int n = 1; n <= kChannelCount; ++n) ChannelButtons[n] = FreeButton(n);
-  // 2.-3. Mode 0, pilot output off.
+  // Mode 0, and the pilot's stream output off.
   SelectMode(0);
   ALAudioOut1->setEnabled(false);
-  // 4.-5. The tone output with its 80 blocks; a failure leaves the console
-  // working without tone sound.
+  // The tone output's format, then the output opened with its 80 blocks;
+  // a failure leaves the console working without tone sound.
   audio.SetWaveFormat();
   if (audio.OpenWaveOut() != 0) {
     std::fprintf(stderr, "zant: tone output unavailable, calls will be silent: %s (%d)\n",
@@ -93,7 +93,7 @@ void TForm1::SelectMode(ConsoleMode m) {
   FreeButton(28)->setButtonEnabled(look.enabled27_28);
   FreeButton(29)->setButtonEnabled(look.enabled29_30);
   FreeButton(30)->setButtonEnabled(look.enabled29_30);
-  ILSegmentText1->setText(QString::fromUtf8(look.status));
+  ILSegmentText1->setText(text(modeStatus(m)));
   CurrentMode = m;
 }
 
@@ -111,7 +111,7 @@ void TForm1::QueueToneBlock(int block, bool pilot) {
       audio.FillPilotToneBlock(block);
     else
       audio.FillToneBlock(block);
-    audio.WriteBlock(block);
+    if (const int rc = audio.WriteBlock(block); rc != sound::kOk) reportRefused(block, rc);
   }
   audio.SampleCount += Audio::kBlockSamples;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -130,6 +130,7 @@ bool TForm1::PlaySequence(const ToneSequence& sequence) {
   // may keep this loop away for longer than the written blocks last: the
   // output holds the sequence until its last block is in, so a slow action
   // delays the sound instead of cutting a gap into it.
+  refusalReported_ = false;
   if (audio.blocksReady()) {
     audio.ResetWaveOut();
     audio.HoldSequence();
@@ -145,14 +146,26 @@ bool TForm1::PlaySequence(const ToneSequence& sequence) {
     count += Audio::kBlockSamples;
   }
   if (sequenceGeneration_ != me) return false;
-  if (audio.blocksReady()) audio.EndSequence();
+  if (audio.blocksReady()) {
+    if (const int rc = audio.EndSequence(); rc != sound::kOk) reportRefused(sequence.blocks, rc);
+  }
   return true;
+}
+
+// The window shows nothing of a sound failure; the operator's terminal gets
+// one line per sequence, at the first block the server refused (block ==
+// the block count: the sequence as a whole, at its release).
+void TForm1::reportRefused(int block, int rc) {
+  if (refusalReported_) return;
+  refusalReported_ = true;
+  std::fprintf(stderr, "zant: the sound server refused tone block %d of this sequence, it is not heard: %s (%d)\n",
+               block, sound::resultText(rc).c_str(), rc);
 }
 
 void TForm1::SendChannel(int n) {
   const ToneSequence sequence = channelSequence(CurrentMode, n);
   if (!PlaySequence(sequence)) return;
-  ILSegmentText1->setText(QString(" %1 %2/%3").arg(n).arg(sequence.firstHz).arg(sequence.secondHz));
+  ILSegmentText1->setText(text(channelStatus(n, sequence)));
 }
 
 void TForm1::SendService(int t) {
@@ -171,41 +184,42 @@ void TForm1::FreeButton1Click(TFreeButton* Sender) { SendChannel(Sender->Tag());
 void TForm1::FreeButton33Click(TFreeButton* Sender) {
   const int t = Sender->Tag();
   SendService(t);
-  if (serviceCompleted_) ILSegmentText1->setText(QString::fromUtf8(kServiceText[t]));
+  if (serviceCompleted_) ILSegmentText1->setText(text(serviceStatus(t)));
 }
 
 void TForm1::FreeButton31Click(TFreeButton*) {
   const ConsoleMode mode = CurrentMode;
   if (mode == 0) {
-    ILSegmentText1->setText("OTB-1139");
+    ILSegmentText1->setText(text(clearStatus(mode)));
     PlaySequence(clearSequence(mode));
     return;
   }
-  const ToneSequence sequence = clearSequence(mode);
-  if (PlaySequence(sequence))
-    ILSegmentText1->setText(QString("OTB-%1/%2").arg(sequence.firstHz).arg(sequence.secondHz));
+  if (PlaySequence(clearSequence(mode))) ILSegmentText1->setText(text(clearStatus(mode)));
 }
 
-// The first two steps of press-to-talk down and of "ПРД".
+// What press-to-talk down and "ПРД" share, before each goes on with its
+// own steps: in mode 0 the pilot generator starts, in modes 1 and 2 the
+// transmit tones are sent; then the status text.
 void TForm1::transmitOn(ConsoleMode mode) {
   if (mode == 0) {
     ALSignalGen1->setEnabled(true);
-    ILSegmentText1->setText("PRD-3300");
+    ILSegmentText1->setText(text(transmitStatus(mode)));
     return;
   }
   SendTransmitTones();
-  if (transmitCompleted_) ILSegmentText1->setText("PRD-2227/2295");
+  if (transmitCompleted_) ILSegmentText1->setText(text(transmitStatus(mode)));
 }
 
-// The first two steps of press-to-talk up and of "ПРМ".
+// What press-to-talk up and "ПРМ" share: in mode 0 the pilot generator
+// stops, in modes 1 and 2 the receive tones are sent; then the status text.
 void TForm1::transmitOff(ConsoleMode mode) {
   if (mode == 0) {
     ALSignalGen1->setEnabled(false);
-    ILSegmentText1->setText("PRM- - - -");
+    ILSegmentText1->setText(text(receiveStatus(mode)));
     return;
   }
   SendReceiveTones();
-  if (transmitCompleted_) ILSegmentText1->setText("PRM-2295/2227");
+  if (transmitCompleted_) ILSegmentText1->setText(text(receiveStatus(mode)));
 }
 
 void TForm1::FreeButton32MouseDown(TFreeButton*, Qt::MouseButton, ShiftState, QPoint) {

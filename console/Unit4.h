@@ -1,6 +1,19 @@
 #pragma once
 // TForm1: the console window. Its controls and components (layout in
 // Unit4Layout.cpp) and the console's handlers (Unit4.cpp).
+//
+// Re-entry. Every tone sequence runs all pending window messages after each
+// block it writes (QueueToneBlock), so the window stays live while a call
+// is being queued. Any handler can therefore run inside any other: another
+// click, a mode change, press-to-talk, the frequency timer, even the close
+// of the window. State that a handler keeps must stay right when another
+// handler runs in the middle of it: take what the handler acts on (the
+// mode, the tones) into locals when it starts; after every block, look
+// whether a newer sequence took over (sequenceGeneration_) and stop writing
+// if so; set a status text only when the handler's own sequence completed;
+// hold no lock, iterator or pointer into shared state across a block; and
+// expect FormDestroy to have run meanwhile (the blocks are gone, nothing
+// more is written).
 #include "console/Audio.h"
 #include "console/Sequences.h"
 #include "console/TonePlan.h"
@@ -90,6 +103,7 @@ class TForm1 : public QWidget {
   // Runs a handler; a device failure ends it and is shown to the operator.
   void guarded(const std::function<void()>& handler);
   bool PlaySequence(const ToneSequence& sequence);
+  void reportRefused(int block, int rc);
   void showFrequency();
   void transmitOn(ConsoleMode mode);
   void transmitOff(ConsoleMode mode);
@@ -102,6 +116,8 @@ class TForm1 : public QWidget {
   // (a newer action cuts a sequence off and its status text is skipped).
   bool serviceCompleted_ = false;
   bool transmitCompleted_ = false;
+  // A refused block of the sequence in hand was reported on standard error.
+  bool refusalReported_ = false;
   // Bumped by every tone sequence; an older sequence sees it and stops.
   std::uint64_t sequenceGeneration_ = 0;
   // Written by the capture thread, read by the user-interface thread: the

@@ -3,6 +3,7 @@
 // and the event bindings. Creation order is stacking order.
 #include "console/Bevel.h"
 #include "console/Unit4.h"
+#include "controls/ColorValue.h"
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
 #include "controls/SystemColors.h"
@@ -25,7 +26,6 @@ constexpr int kClientWidth = 621, kClientHeight = 537;
 constexpr QPoint kWindowPos(535, 202);
 constexpr std::uint32_t kButtonBack = 16578804u;  // (244, 248, 252)
 constexpr std::uint32_t kChannelLayoutColor = 8411200u;
-constexpr std::uint32_t kMoneyGreen = 0xC0DCC0u;
 constexpr int kColumnLeft[5] = {36, 158, 280, 400, 520};
 constexpr int kRowTop[6] = {288, 320, 352, 384, 416, 448};
 constexpr int kLabelLeft[5] = {8, 131, 251, 371, 491};
@@ -92,14 +92,13 @@ void TForm1::createLayout() {
   move(kWindowPos);
   setAutoFillBackground(true);
   QPalette pal = palette();
-  const std::uint32_t bg = systemColor(3);  // clInactiveCaption
-  pal.setColor(QPalette::Window, QColor(bg & 0xFF, (bg >> 8) & 0xFF, (bg >> 16) & 0xFF));
+  pal.setColor(QPalette::Window, toQColor(resolveColor(clInactiveCaption)));
   setPalette(pal);
   QFont windowFont("MS Sans Serif");
   windowFont.setPixelSize(11);
   setFont(windowFont);
 
-  const std::uint32_t highlight = systemColor(20), shadow = systemColor(16);
+  const std::uint32_t highlight = resolveColor(clBtnHighlight), shadow = resolveColor(clBtnShadow);
   auto bevel = [&](BevelSpec s) {
     bevels_[s.n] = new TBevel(this, highlight, shadow);
     bevels_[s.n]->setGeometry(s.x, s.y, s.w, s.h);
@@ -133,7 +132,7 @@ void TForm1::createLayout() {
   //    only channels 1 to 14 (FormCreate numbers them all).
   for (int n = 1; n <= kChannelCount; ++n) {
     const int c = (n - 1) / 6, r = (n - 1) % 6;
-    button(n, kColumnLeft[c], kRowTop[r], 89, 33, n == 2 ? kMoneyGreen : kChannelLayoutColor, 8, "", n <= 14 ? n : 0);
+    button(n, kColumnLeft[c], kRowTop[r], 89, 33, n == 2 ? clMoneyGreen : kChannelLayoutColor, 8, "", n <= 14 ? n : 0);
   }
   // 3. Clear, press-to-talk, service calls, modes; then the status frame,
   //    transmit and receive ("ПРМ" over "ПРД"), the frequency frame.
@@ -196,22 +195,34 @@ void TForm1::createComponents() {
 }
 
 void TForm1::bindEvents() {
-  for (int n = 1; n <= kChannelCount; ++n)
-    FreeButton(n)->onClick = [this](TFreeButton* s) { guarded([&] { FreeButton1Click(s); }); };
-  for (int n = 33; n <= 36; ++n)
-    FreeButton(n)->onClick = [this](TFreeButton* s) { guarded([&] { FreeButton33Click(s); }); };
-  FreeButton(31)->onClick = [this](TFreeButton* s) { guarded([&] { FreeButton31Click(s); }); };
+  // Every click runs its handler guarded; one handler serves a family of
+  // like buttons and tells them apart by the sender's tag.
+  using Click = void (TForm1::*)(TFreeButton*);
+  struct ClickBinding {
+    int first, last;  // button numbers
+    Click handler;
+  };
+  static constexpr ClickBinding kClicks[] = {
+      {1, kChannelCount, &TForm1::FreeButton1Click},  // channel calls
+      {31, 31, &TForm1::FreeButton31Click},           // clear
+      {33, 36, &TForm1::FreeButton33Click},           // service calls
+      {37, 37, &TForm1::FreeButton37Click},           // mode 0
+      {38, 38, &TForm1::FreeButton38Click},           // mode 1
+      {39, 39, &TForm1::FreeButton39Click},           // mode 2
+      {40, 40, &TForm1::FreeButton40Click},           // transmit
+      {41, 41, &TForm1::FreeButton41Click},           // receive
+  };
+  for (const ClickBinding& b : kClicks) {
+    for (int n = b.first; n <= b.last; ++n)
+      FreeButton(n)->onClick = [this, h = b.handler](TFreeButton* s) { guarded([&] { (this->*h)(s); }); };
+  }
+  // Press-to-talk acts on press and on release instead of on a click.
   FreeButton(32)->OnMouseDown = [this](TFreeButton* s, Qt::MouseButton b, ShiftState sh, QPoint p) {
     guarded([&] { FreeButton32MouseDown(s, b, sh, p); });
   };
   FreeButton(32)->OnMouseUp = [this](TFreeButton* s, Qt::MouseButton b, ShiftState sh, QPoint p) {
     guarded([&] { FreeButton32MouseUp(s, b, sh, p); });
   };
-  FreeButton(37)->onClick = [this](TFreeButton* s) { guarded([&] { FreeButton37Click(s); }); };
-  FreeButton(38)->onClick = [this](TFreeButton* s) { guarded([&] { FreeButton38Click(s); }); };
-  FreeButton(39)->onClick = [this](TFreeButton* s) { guarded([&] { FreeButton39Click(s); }); };
-  FreeButton(40)->onClick = [this](TFreeButton* s) { guarded([&] { FreeButton40Click(s); }); };
-  FreeButton(41)->onClick = [this](TFreeButton* s) { guarded([&] { FreeButton41Click(s); }); };
   ALSpectrum1->OnFrequencyResult = [this](TALSpectrum* s, std::int32_t ch, double f, double maxF) {
     ALSpectrum1FrequencyResult(s, ch, f, maxF);
   };

@@ -1,5 +1,6 @@
 #pragma once
 // Arithmetic on 0x00BBGGRR colour values: shades and conversion to Qt.
+#include <QColor>
 #include <QRgb>
 
 #include <algorithm>
@@ -24,5 +25,8 @@ constexpr std::uint32_t shade(std::uint32_t c, int n) {
 constexpr QRgb toQRgb(std::uint32_t c) {
   return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
+
+// The same as a QColor, for painters and palettes.
+inline QColor toQColor(std::uint32_t c) { return QColor::fromRgb(toQRgb(c)); }
 
 }  // namespace zant

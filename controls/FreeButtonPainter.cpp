@@ -82,7 +82,8 @@ QImage FreeButtonPainter::renderFace(const FreeButtonState& s) {
   QImage face(w, h, QImage::Format_RGB32);
   face.fill(toQRgb(s.backColor));
   {
-    // 1.-4. Outer and inner rounded rectangles, then the bevel lines.
+    // The outer and the inner rounded rectangle, then the bevel lines:
+    // two pixels wide at the top and left, one at the bottom and right.
     PixelPainter pp(face);
     pp.roundRect(0, 0, w, h, lk.outerOutline, lk.fill);
     pp.roundRect(1, 1, w - 1, h - 1, lk.innerOutline, lk.fill);
@@ -91,9 +92,9 @@ QImage FreeButtonPainter::renderFace(const FreeButtonState& s) {
     pp.line({w - 3, h - 3}, {3, h - 3}, 1, lk.bevelBottomRight);
     pp.line({w - 3, h - 3}, {w - 3, 3}, 1, lk.bevelBottomRight);
   }
-  // 5. Caption shadow and caption (QPainter clips them to the face image).
+  // The caption's shadow and the caption (QPainter clips them to the face).
   if (!s.caption.isEmpty()) drawCaption(face, s, lk);
-  // 6. The lamp over everything else.
+  // The lamp, over everything else.
   if (s.drawLight) {
     PixelPainter pp(face);
     const int n = s.lightSize;
@@ -114,8 +115,9 @@ void FreeButtonPainter::drawDropShadow(QImage& canvas, bool pressed, std::uint32
 
 QImage FreeButtonPainter::render(const FreeButtonState& s) {
   if (s.size.isEmpty()) return {};
-  // 1.-2. Canvas in the back colour; 3.-4. the face; 5. the face copied at
-  // the look's offset; 6. the drop shadow.
+  // The canvas in the back colour, the face drawn apart and copied onto it
+  // at the look's offset (further right and down while pressed), then the
+  // drop shadow around it.
   QImage canvas(s.size, QImage::Format_RGB32);
   canvas.fill(toQRgb(s.backColor));
   const QImage face = renderFace(s);

@@ -20,7 +20,7 @@ struct ButtonLook;
 struct FreeButtonState {
   QSize size;
   std::uint32_t drawColor = 0x444444;
-  std::uint32_t backColor = systemColor(15);  // clBtnFace
+  std::uint32_t backColor = resolveColor(clBtnFace);
   std::uint32_t lightColor = 0x88FF88;
   bool autoLightColor = true;
   bool drawLight = true;

@@ -26,7 +26,7 @@ void LiveRecogniser::post(const Item& item) {
 }
 
 void LiveRecogniser::streamStart(const StreamFormat& format) {
-  accepting_ = format.sampleRate == kToneSampleRate && format.channels == 1 && !format.spectrum;
+  accepting_ = format.sampleRate == kSampleRate && format.channels == 1 && !format.spectrum;
   Item item;
   item.kind = Item::Start;
   post(item);

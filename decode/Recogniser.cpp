@@ -16,7 +16,7 @@ namespace zant::decode {
 
 namespace {
 
-constexpr double kRate = kToneSampleRate;
+constexpr double kRate = kSampleRate;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kFullScale = 32767.0;
 // The band searched for tones: below the lowest tone, above the pilot

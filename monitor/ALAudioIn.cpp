@@ -193,14 +193,15 @@ void TALAudioIn::handOn(const CaptureBlock& block) {
   handedOn_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-// With the capture lock held. The device's answer is not looked at: a block
-// it refuses stays listed until stop and is never handed on.
+// With the capture lock held. A block the device refuses (its stream died
+// with the server) stays free: it would never come back, and a fresh stream
+// gets a fresh queue of its own.
 void TALAudioIn::queueBlock() {
   if (freeBlocks_.empty()) addPoolBlock();
   const std::uint64_t index = freeBlocks_.back();
+  if (device_.addBuffer(pool_[index]->samples.data(), (run_ << 32) | index) != sound::kOk) return;
   freeBlocks_.pop_back();
   atDevice_.push_back(index);
-  device_.addBuffer(pool_[index]->samples.data(), (run_ << 32) | index);
 }
 
 void TALAudioIn::releaseAllBlocks() {

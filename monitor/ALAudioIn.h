@@ -24,7 +24,7 @@ struct AudioInSettings {
   bool Enabled = true;
   std::string DeviceName = "Default";  // "default" in any case: the system's default input
   int Channels = 1;
-  int SampleRate = 22050;
+  int SampleRate = kSampleRate;
   int BitsPerSample = 16;
   int BufferSize = 1024;  // samples per block
 };
@@ -97,8 +97,11 @@ class TALAudioIn {
   sound::InputConnection device_;
 
   // Guards running_, pool_, freeBlocks_ and atDevice_; held while a block is
-  // handed to the consumers, so Stop waits for a hand-off in progress.
-  mutable std::recursive_mutex captureLock_;
+  // handed to the consumers, so Stop waits for a hand-off in progress. Taken
+  // before the sound layer's lock (open, close, reset), never inside it. A
+  // plain mutex: no path takes it twice, as consumers and the probe never
+  // call back into the capture.
+  mutable std::mutex captureLock_;
   bool running_ = false;
   // Block memory, made at the first Start and kept until destruction, so a
   // pointer the device still holds never dangles.

@@ -1,5 +1,7 @@
 #include "monitor/SLScope.h"
 
+#include "controls/ColorValue.h"
+#include "controls/SystemColors.h"
 #include "monitor/AxisTicks.h"
 
 #include <QFontMetrics>
@@ -14,11 +16,11 @@ namespace zant {
 
 namespace {
 
-const QColor kMoneyGreen(192, 220, 192);
+const QColor kMoneyGreen = toQColor(clMoneyGreen);
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 128, 0);
-const QColor kWhite(255, 255, 255);
-const QColor kBlack(0, 0, 0);
+const QColor kWhite = toQColor(clWhite);
+const QColor kBlack = toQColor(clBlack);
 
 // Least distance between neighbouring major ticks, in pixels: the
 // frequency labels ("10.0" is about 21 px wide) need more room than the

@@ -98,13 +98,13 @@ class TSLScope : public QWidget, public SampleReceiver, public SpectrumReceiver 
   bool accepting_ = true;   // false after the end of the stream until a new start
   bool restarted_ = false;  // a stream start since the last refresh
   bool ended_ = false;      // a stream end since the last refresh
-  int incomingRate_ = 22050;
+  int incomingRate_ = kSampleRate;
   bool incomingSpectrum_ = false;
 
   // UI thread only.
   std::vector<double> shown_;  // the data on screen
   int lastCount_ = 0;          // sample count of the latest data, for the X scale
-  int rate_ = 22050;
+  int rate_ = kSampleRate;
   bool spectrumChannel_ = false;
   ScopeRange range_;
   ScopeTrace trace_;

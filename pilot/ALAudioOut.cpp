@@ -65,7 +65,9 @@ void TALAudioOut::streamEnd() {
   if (!open_) return;
   ended_ = true;
   // The last block sounds whole, also on servers that play whole cycles.
-  connection_.padEnd();
+  // A pad refused by a dead connection changes nothing that can be heard;
+  // the next switch-on opens a fresh one.
+  [[maybe_unused]] const int padded = connection_.padEnd();
   // A stream shorter than the prefill is still heard in full.
   if (!started_ && paused_) {
     if (const int rc = connection_.restart(); rc != sound::kOk) throw DeviceError(kCantRestart, unsigned(rc));
@@ -73,23 +75,35 @@ void TALAudioOut::streamEnd() {
   }
 }
 
-// Opening a connection; the device mutex is held.
+// Opening a connection; the device mutex is held. A failed open leaves no
+// connection: blocks that arrive are dropped at once, and the next
+// switch-on tries to open again.
 void TALAudioOut::openConnection() {
-  // 1.-2. Marked open, and its notification thread ready for done notices.
+  auto fail = [this](int rc) {
+    {
+      std::lock_guard lock(connectionMutex_);
+      open_ = false;
+    }
+    notifier_.stop();
+    throw DeviceError(kCantOpen, unsigned(rc));
+  };
+  // 1. Marked open, and its notification thread ready for done notices.
   {
     std::lock_guard lock(connectionMutex_);
     open_ = true;
   }
   notifier_.start();
-  // 3.-4. Opened held, with the stored format.
-  //    The prefill keeps about 300 ms queued anyway: a server buffer of
-  //    that size and a look at the clock every 100 ms cost far fewer
-  //    wake-ups than the short buffer the tones need. Not on PipeWire: its
-  //    graph re-times a long-buffered pilot when a tone stream joins, which
-  //    cuts the pilot, so there it keeps the tones' short buffer.
-  //    With the long buffer, blocks also wait in the connection until the
-  //    server asks for about 100 ms at once, so a block costs no wake-up
-  //    of the sound thread of its own.
+  // 2. The server, asked once: one that does not answer fails the open
+  //    after one short wait instead of one per question below.
+  if (const int rc = sound::PulseContext::instance().connect(); rc != sound::kOk) fail(rc);
+  // 3. Opened held, with the stored format. The prefill keeps about 300 ms
+  //    queued anyway: a server buffer of that size and a look at the clock
+  //    every 100 ms cost far fewer wake-ups than the short buffer the tones
+  //    need. Not on PipeWire: its graph re-times a long-buffered pilot when
+  //    a tone stream joins, which cuts the pilot, so there it keeps the
+  //    tones' short buffer. With the long buffer, blocks also wait in the
+  //    connection until the server asks for about 100 ms at once, so a
+  //    block costs no wake-up of the sound thread of its own.
   const bool longBuffer = !sound::PulseContext::instance().runsOnPipeWire();
   sound::OutputBuffering buffering{sound::OutputBuffering{}.latencyUsec, 100000u};
   if (longBuffer) {
@@ -97,18 +111,9 @@ void TALAudioOut::openConnection() {
     buffering.sendOnRequest = true;
     buffering.requestUsec = 100000u;
   }
-  const int rc = connection_.open(format_->streamFormat(), /*startPaused=*/true, buffering);
-  // 5. A failed open leaves no connection: blocks that arrive are dropped
-  //    at once, and the next switch-on tries to open again.
-  if (rc != sound::kOk) {
-    {
-      std::lock_guard lock(connectionMutex_);
-      open_ = false;
-    }
-    notifier_.stop();
-    throw DeviceError(kCantOpen, unsigned(rc));
-  }
-  // 6. Held until the prefill is complete.
+  if (const int rc = connection_.open(format_->streamFormat(), /*startPaused=*/true, buffering); rc != sound::kOk)
+    fail(rc);
+  // 4. Held until the prefill is complete.
   if (const int prc = connection_.pause(); prc != sound::kOk) throw DeviceError(kCantPause, unsigned(prc));
 }
 
@@ -143,8 +148,8 @@ void TALAudioOut::closeConnection() {
 void TALAudioOut::queueBlock(std::span<const std::int16_t> samples) {
   if (samples.empty() || samples.size() > pool_.blockSamples()) return;
   {
-    // 1.-3. A pooled block, listed and written under the connection lock,
-    //       so its done notice cannot come before it is listed.
+    // A pooled block, filled, written and listed under the connection
+    // lock, so its done notice cannot come before it is listed.
     std::lock_guard lock(connectionMutex_);
     if (!open_) return;
     const int index = pool_.take();
@@ -158,7 +163,8 @@ void TALAudioOut::queueBlock(std::span<const std::int16_t> samples) {
     }
     written_.push({tag, index});
   }
-  // 4.-5. Whole milliseconds count toward the prefill until playback starts.
+  // Until playback starts, the block's whole milliseconds count toward the
+  // prefill; once more than the prefill is queued, playback starts.
   if (started_) return;
   const int rate = std::max(1, int(format_->samplesPerSec));
   const std::size_t frames = samples.size() / std::max<std::size_t>(1, format_->channels);

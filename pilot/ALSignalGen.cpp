@@ -30,13 +30,13 @@ void TALSignalGen::start() {
   // 1. Every switch-on starts the tone at the same phase.
   {
     std::lock_guard lock(toneMutex_);
-    tone_.start(Frequency, pilot::kSampleRate, Amplitude, Phase);
+    tone_.start(Frequency, kSampleRate, Amplitude, Phase);
   }
   enabled_ = true;
   // 2. The stream format goes downstream before any block.
   if (output_) output_->streamStart(pilot::pilotFormat());
   // 3. A fresh clock (accumulator 0) on the tick source, and its producer.
-  clock_ = std::make_unique<pilot::BlockClock>(pilot::blockInterval(pilot::kSampleRate, pilot::kBlockSamples));
+  clock_ = std::make_unique<pilot::BlockClock>(pilot::blockInterval(kSampleRate, pilot::kBlockSamples));
   ticks_->add(clock_.get());
   producer_ = std::thread([this] { produce(); });
 }

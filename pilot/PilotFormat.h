@@ -1,6 +1,7 @@
 #pragma once
-// The fixed shape of the pilot stream: 22050 Hz, one channel, signed 16-bit
-// samples, blocks of 1024 samples (2048 bytes, 46.4399 ms each).
+// The fixed shape of the pilot stream: the console's sample rate, one
+// channel, signed 16-bit samples, blocks of 1024 samples (2048 bytes,
+// 46.4399 ms each).
 #include "audio/StreamReceiver.h"
 
 #include <cstddef>
@@ -8,7 +9,6 @@
 
 namespace zant::pilot {
 
-constexpr int kSampleRate = 22050;
 constexpr int kChannels = 1;
 constexpr int kBitsPerSample = 16;
 constexpr std::size_t kBlockSamples = 1024;

@@ -1,6 +1,7 @@
 #include "pilot/TickSource.h"
 
 #include "pilot/BlockClock.h"
+#include "pilot/PilotFormat.h"
 
 #include <algorithm>
 
@@ -40,7 +41,7 @@ std::size_t TickSource::clockCount() const {
 
 int TickSource::ticksUntilDue() const {
   std::lock_guard lock(tickMutex_);
-  int ticks = int(blockInterval(22050, 1024) / BlockClock::kTickUnits) + 1;
+  int ticks = int(blockInterval(kSampleRate, kBlockSamples) / BlockClock::kTickUnits) + 1;
   for (const BlockClock* c : clocks_) ticks = std::min(ticks, c->ticksUntilDue());
   return ticks;
 }

@@ -42,11 +42,16 @@ zant_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# Configures and builds into $1 (default build/); extra arguments go to cmake.
+# Configures and builds into $1 (default build/); extra arguments go to
+# cmake's configure step, except `--target NAME`, which builds NAME alone.
 zant_build() {
   local dir=${1:-$ZANT_ROOT/build}; shift || true
-  cmake -S "$ZANT_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="${ZANT_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-  cmake --build "$dir" -j"$(nproc)"
+  local configure=() build=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = --target ]; then build+=(--target "$2"); shift 2; else configure+=("$1"); shift; fi
+  done
+  cmake -S "$ZANT_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="${ZANT_BUILD_TYPE:-RelWithDebInfo}" "${configure[@]}" >/dev/null
+  cmake --build "$dir" -j"$(nproc)" "${build[@]}"
 }
 
 # Starts a private PulseAudio daemon in its own runtime dir: a null sink at

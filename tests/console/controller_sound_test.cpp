@@ -1,5 +1,6 @@
 // Every console action through the real sound server: the exact samples of
 // its sequence, and its status text.
+#include "audio/PulseContext.h"
 #include "console_fixture.h"
 #include "pilot/ALAudioOut.h"
 #include "pilot/ALSignalGen.h"
@@ -127,6 +128,27 @@ TEST_F(ConsoleTest, SlowActionBetweenBlockWritesLeavesNoGap) {
         expectedSequence(c.f1, c.f2, c.blocks, c.sw, false));
     EXPECT_EQ(written, c.stallAfterBlocks);
   }
+}
+
+// The window reports no sound failure, but the operator's terminal does: a
+// sequence whose blocks the server refuses (it went away after the third)
+// gets one line naming the first refused block, not one per block.
+TEST_F(ConsoleTest, BlocksRefusedMidSequenceGiveOneLineOnStandardError) {
+  form->SelectMode(1);
+  int written = 0;
+  std::function<void()> countWrites = [&] {
+    if (++written == 3)
+      sound::PulseContext::instance().disconnect();
+    else
+      QTimer::singleShot(0, countWrites);
+  };
+  QTimer::singleShot(0, countWrites);
+  testing::internal::CaptureStderr();
+  form->FreeButton1Click(form->FreeButton(1));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("refused tone block 3 "), std::string::npos) << err;
+  EXPECT_EQ(status(), " 1 1071/1241") << "the status text is set as after any call";
 }
 
 // The newest action wins: an action started inside another one's queueing

@@ -69,11 +69,11 @@ inline void appendSequence(std::vector<double>& out, const ToneSequence& s, doub
   for (std::int64_t n = 0; n < total; ++n) {
     const std::int32_t f = n < sw ? s.firstHz : s.secondHz;
     if (shift == 0.0 && gain == 1.0) {
-      out.push_back(s.pilotMix ? toneWithPilotSample(f, std::int32_t(n), kToneSampleRate)
-                               : toneSample(f, std::int32_t(n), kToneSampleRate));
+      out.push_back(s.pilotMix ? toneWithPilotSample(f, std::int32_t(n), kSampleRate)
+                               : toneSample(f, std::int32_t(n), kSampleRate));
       continue;
     }
-    const double w = 2.0 * std::numbers::pi * (1.0 + shift) / kToneSampleRate;
+    const double w = 2.0 * std::numbers::pi * (1.0 + shift) / kSampleRate;
     const double x =
         s.pilotMix ? kMixToneLevel * std::sin(w * f * double(n)) + kMixPilotLevel * std::sin(w * PilotTone * double(n))
                    : kToneLevel * std::sin(w * f * double(n));
@@ -88,7 +88,7 @@ inline void appendSilence(std::vector<double>& out, std::int64_t n) { out.insert
 // `blocks` blocks.
 inline void addPilotStream(std::vector<double>& out, std::int64_t at, int blocks) {
   pilot::ToneBlock tone;
-  tone.start(double(PilotTone), kToneSampleRate, 20000, 0.0);
+  tone.start(double(PilotTone), kSampleRate, 20000, 0.0);
   std::vector<std::int16_t> block(1024);
   for (int b = 0; b < blocks; ++b) {
     tone.fill(block);
@@ -186,7 +186,7 @@ inline Score score(const std::vector<Record>& got, const std::vector<Sent>& sent
   for (const Record& r : got) {
     int at = -1;
     for (std::size_t i = 0; i < sent.size(); ++i)
-      if (std::fabs(r.start - double(sent[i].start) / kToneSampleRate) < 0.05) at = int(i);
+      if (std::fabs(r.start - double(sent[i].start) / kSampleRate) < 0.05) at = int(i);
     if (r.kind == Kind::Unknown) {
       ++sc.unknown;
       continue;
@@ -203,8 +203,8 @@ inline Score score(const std::vector<Record>& got, const std::vector<Sent>& sent
     found[std::size_t(at)] = true;
     ++sc.right;
     const double hz[2] = {double(s.seq.firstHz), double(s.seq.secondHz)};
-    const double ms[2] = {s.seq.firstBlocks() * 1000.0 * kToneBlockSamples / kToneSampleRate,
-                          (s.seq.blocks - s.seq.firstBlocks()) * 1000.0 * kToneBlockSamples / kToneSampleRate};
+    const double ms[2] = {s.seq.firstBlocks() * 1000.0 * kToneBlockSamples / kSampleRate,
+                          (s.seq.blocks - s.seq.firstBlocks()) * 1000.0 * kToneBlockSamples / kSampleRate};
     for (int t = 0; t < r.toneCount; ++t)
       if (ms[t] >= 250.0 || s.seq.switchBlock < 0)
         sc.worstHzError = std::max(sc.worstHzError, std::fabs(r.tones[t].hz - hz[t] * (1.0 + shift)));

@@ -93,7 +93,7 @@ std::vector<double> bandPass(const std::vector<double>& x) {
   // Two second-order high-passes at 300 Hz and two low-passes at 3400 Hz
   // (bilinear Butterworth sections).
   auto section = [](std::vector<double> v, double f, bool high) {
-    const double k = std::tan(std::numbers::pi * f / kToneSampleRate), q = std::sqrt(0.5);
+    const double k = std::tan(std::numbers::pi * f / kSampleRate), q = std::sqrt(0.5);
     const double norm = 1.0 / (1.0 + k / q + k * k);
     double b0 = high ? norm : k * k * norm, b1 = high ? -2 * norm : 2 * b0, b2 = b0;
     const double a1 = 2 * (k * k - 1) * norm, a2 = (1 - k / q + k * k) * norm;
@@ -137,7 +137,7 @@ TEST(RecogniserPilot, CallBesideThePilotStream) {
   EXPECT_TRUE(identifies(got[0], seqs[0])) << toJson(got[0]);
   EXPECT_EQ(got[1].kind, Kind::Pilot);
   EXPECT_EQ(got[1].modes, 1u);
-  EXPECT_NEAR(got[1].start, 5000.0 / kToneSampleRate, 0.002);
+  EXPECT_NEAR(got[1].start, 5000.0 / kSampleRate, 0.002);
   EXPECT_NEAR(got[1].tones[0].hz, PilotTone, 0.01);
   // Where the sum clips, the pilot's level dips: its mean is within a dB.
   EXPECT_NEAR(got[1].tones[0].dbfs, 20 * std::log10(20000.0 / 32767.0), 1.0);
@@ -153,7 +153,7 @@ TEST(RecogniserCut, CutCallNeverACall) {
       appendSilence(x, 11025);
       std::vector<double> cut;
       appendSequence(cut, channelSequence(0, 21));
-      cut.resize(std::size_t(keepMs * kToneSampleRate / 1000));
+      cut.resize(std::size_t(keepMs * kSampleRate / 1000));
       x.insert(x.end(), cut.begin(), cut.end());
       appendSilence(x, gapSamples);
       const std::int64_t start = std::int64_t(x.size());
@@ -164,7 +164,7 @@ TEST(RecogniserCut, CutCallNeverACall) {
       for (const Record& r : got) {
         if (r.kind == Kind::Unknown) continue;
         EXPECT_TRUE(r.kind == Kind::Channel && r.channel == 12 &&
-                    std::fabs(r.start - double(start) / kToneSampleRate) < 0.002)
+                    std::fabs(r.start - double(start) / kSampleRate) < 0.002)
             << keepMs << " ms kept, gap " << gapSamples << ": " << toJson(r);
         ++right;
       }

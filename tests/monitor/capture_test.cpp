@@ -3,6 +3,7 @@
 // 1024 paced by the sound card.
 #include "audio/DeviceError.h"
 #include "audio/PulseContext.h"
+#include "audio/Result.h"
 #include "monitor/ALAudioIn.h"
 #include "support/MonitorTap.h"
 #include "support/NoServer.h"
@@ -184,7 +185,7 @@ TEST_F(CaptureTest, ThrowingConsumerDoesNotStopCapture) {
 }
 
 TEST_F(CaptureTest, StopHandsNothingOnAndLeavesNoThread) {
-  sound::PulseContext::instance().connect();
+  ASSERT_EQ(sound::PulseContext::instance().connect(), sound::kOk);
   const std::size_t threadsBefore = threadCount();
   {
     RecordingConsumer consumer;
