@@ -37,6 +37,9 @@ constexpr double kFarSidelobeRatio = 1e-7;
 // A line whose chunk level jumps this far above its mean has caught a new
 // tone: the old one ends there and the new one starts a line of its own.
 constexpr double kJumpRatio = 3.0;
+// Chunks followed before the line moves to the frequency their phases show
+// (and again after four times as many).
+constexpr int kRecentre = 4;
 // A line that no spectrum has shown for this many hops is closed.
 constexpr int kLostHops = 8;
 // A tone counts when its energy over its length stands this far above the
@@ -44,6 +47,11 @@ constexpr int kLostHops = 8;
 constexpr double kSignificance = 60.0;
 // Shortest tone measured (about 40 ms).
 constexpr std::int64_t kShortest = 882;
+// The pilot stream is switched on for as long as a transmit key is held: a
+// quarter of a second at least, its edges found to a few milliseconds. A
+// shorter 3300 Hz piece (the splatter of a mixed call's end) is none.
+constexpr std::int64_t kShortestPilot = 5512;
+constexpr double kPilotEdgeStd = 64.0;
 // A steady tone: level within 5 % and phase within 0.15 rad of a constant
 // tone, beyond what the noise explains.
 constexpr double kLevelSpread = 0.05, kPhaseSpread = 0.15;
@@ -307,7 +315,26 @@ void Recogniser::followChunks(Line& l, std::int64_t b) {
     l.ampSum += std::abs(z);
     ++l.ampCount;
     l.turn += z * std::conj(prev);
+    if (l.ampCount == kRecentre || l.ampCount == 4 * kRecentre) recentre(l);
   }
+}
+
+// The line's first spectrum may have seen the tone's start only (its peak
+// then lies up to a third of the way to a neighbouring tone); the phase
+// advance of the chunks since tells the tone's frequency. Demodulated there
+// from now on, the next tone of a pair, 34 Hz away, drops to a quarter.
+void Recogniser::recentre(Line& l) {
+  const double dw = std::arg(l.turn) / kChunk;
+  l.omega0 += dw;
+  // The held phasors as if demodulated at the new frequency.
+  const int held = std::min(l.chunks, int(l.recent.size()));
+  for (int j = 0; j < held; ++j) {
+    const std::int64_t mid = l.nextChunk - std::int64_t(j + 1) * kChunk + kChunk / 2;
+    Phasor& z = l.recent[std::size_t((l.chunks - 1 - j + 16) % 16)];
+    z *= std::polar(1.0, -dw * double(mid));
+  }
+  // What is left of the advance is nothing now; the evidence keeps its weight.
+  l.turn = std::abs(l.turn);
 }
 
 bool Recogniser::locateStart(const Line& l, std::int64_t interiorEnd, std::int64_t* start) const {
@@ -328,11 +355,17 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
                l.opened / kRate, l.firstHop / kRate, l.hits, endHint / kRate);
 #endif
   if (l.hits < 2) return;
-  const std::int64_t a = std::max(l.firstHop, history_.begin() + 4 * kWindow);
   const std::int64_t interiorEnd = std::min(endHint, b);
+  // The tone sounds from before the spectrum that first showed it; a short
+  // one (a transmit tone of 100 ms) may have ended soon after: then the
+  // second half of that spectrum's window is taken for its inside too.
+  std::int64_t a = std::max(l.firstHop, history_.begin() + 4 * kWindow);
+  if (interiorEnd - a < kWindow) a = std::max(l.firstHop - kHop, history_.begin() + 4 * kWindow);
   if (interiorEnd - a < 256) return;
-  const ToneFit fit0 = fitTone(history_, a, interiorEnd, omegaOf(l.hzSum / l.hits));
-  if (!fit0.ok) return;
+  const double lineHz = l.hzSum / l.hits;
+  const ToneFit fit0 = fitTone(history_, a, interiorEnd, omegaOf(lineHz));
+  // A fit that slid off to a neighbouring tone belongs to that tone's line.
+  if (!fit0.ok || std::fabs(hzOf(fit0.omega) - lineHz) > kMatchHz) return;
   Segment seg;
   bool reliable = true;
   // 1. Edges: the start before the first spectrum that showed the tone,
@@ -368,6 +401,7 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
     seg.e = findEnd(history_, seg.e - reach, std::min(b, seg.e + kHop), seg.fit);
     refit(seg);
   }
+  if (seg.e - seg.s < kShortest || std::fabs(seg.hz - lineHz) > kMatchHz) return;
   const double amp = seg.fit.amplitude();
   // 3. Significance over the whole length.
   if (double(seg.e - seg.s) * 0.5 * amp * amp / seg.noiseVar < kSignificance) return;
@@ -416,15 +450,23 @@ void Recogniser::dropProducts() {
       const std::int64_t o = std::min(t.e, u.e) - std::max(t.s, u.s);
       if (o <= 0) continue;
       const double ta = t.fit.amplitude(), ua = u.fit.amplitude();
-      // The same tone followed by two lines: the longer stays.
-      const bool same = std::fabs(t.hz - u.hz) < 0.005 * u.hz &&
-                        ((u.valid && !t.valid) ||
-                         (u.valid == t.valid && (t.e - t.s < u.e - u.s || (t.e - t.s == u.e - u.s && &t > &u))));
+      // The same tone followed by two lines: the valid one stays, else the
+      // clearly stronger (the other holds sound beside the tone), else the
+      // longer.
+      const bool clearlyWeaker = ta < 0.9 * ua, clearlyStronger = ua < 0.9 * ta;
+      const bool same =
+          std::fabs(t.hz - u.hz) < 0.005 * u.hz &&
+          ((u.valid && !t.valid) ||
+           (u.valid == t.valid &&
+            (clearlyWeaker || (!clearlyStronger && (t.e - t.s < u.e - u.s || (t.e - t.s == u.e - u.s && &t > &u))))));
       // A much weaker line beside a strong tone is its leakage; one under
       // it for most of its length is a product of it.
       const bool leak = !u.pilot && ta < kLeakRatio * ua;
       const bool product = !u.pilot && overlapsMost(t.s, t.e, u.s, u.e) && ta < kProductRatio * ua;
-      if (same || leak || product) {
+      // A doubtful weak line touching a good tone is the splatter of its
+      // edge; it must not make the tone's sequence doubtful.
+      const bool splatter = !t.valid && u.valid && !u.pilot && ta < kProductRatio * ua;
+      if (same || leak || product || splatter) {
         t.dropped = true;
         break;
       }
@@ -530,7 +572,7 @@ void Recogniser::report(std::int64_t b, bool final) {
       if (m.mix && overlapsMost(p.s, p.e, m.s, m.e)) mix = true;
       if (std::abs(m.s - p.s) < kWindow && std::abs(m.e - p.e) < kWindow) mix = true;
     }
-    if (!mix && p.valid) {
+    if (!mix && p.valid && p.e - p.s >= kShortestPilot && p.edgeStd <= kPilotEdgeStd) {
       Record r;
       r.kind = Kind::Pilot;
       r.modes = 1u;  // the pilot stream is mode 0's transmit

@@ -104,6 +104,7 @@ class Recogniser {
   void findPeaks();
   void followLines(std::int64_t b);
   void followChunks(Line& line, std::int64_t b);
+  void recentre(Line& line);
   void closeLine(Line& line, std::int64_t endHint, std::int64_t b);
   bool locateStart(const Line& line, std::int64_t interiorEnd, std::int64_t* start) const;
   void report(std::int64_t b, bool final);
