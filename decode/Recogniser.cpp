@@ -402,10 +402,18 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
     refit(seg);
   }
   if (seg.e - seg.s < kShortest || std::fabs(seg.hz - lineHz) > kMatchHz) return;
+  seg.reliable = reliable;
+  if (!judge(seg)) return;
+  seg.pilot = CallTable::nearPilot(seg.hz);
+  if (pending_.size() < pending_.capacity()) pending_.push_back(seg);
+}
+
+bool Recogniser::judge(Segment& seg) const {
+  seg.valid = false;
   const double amp = seg.fit.amplitude();
-  // 3. Significance over the whole length.
-  if (double(seg.e - seg.s) * 0.5 * amp * amp / seg.noiseVar < kSignificance) return;
-  // 4. Steady and pure.
+  // 1. Significance over the whole length.
+  if (!seg.fit.ok || double(seg.e - seg.s) * 0.5 * amp * amp / seg.noiseVar < kSignificance) return false;
+  // 2. Steady and pure.
   const double chunkNoise = std::sqrt(2.0 * seg.noiseVar / seg.fit.chunkSamples) / amp;
   const double levelLimit = std::hypot(kLevelSpread, 3.0 * chunkNoise);
   const double phaseLimit = std::hypot(kPhaseSpread, 3.0 * chunkNoise);
@@ -413,24 +421,25 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
   // phase stays.
   const bool nearPilot = CallTable::nearPilot(seg.hz);
   const bool steady = seg.fit.levelSpread <= (nearPilot ? 3.0 : 1.0) * levelLimit && seg.fit.phaseSpread <= phaseLimit;
+  const std::int64_t guard = std::int64_t(std::ceil(32 + 2 * seg.edgeStd));
+  const std::int64_t in0 = std::max(seg.s + guard, history_.begin()), in1 = seg.e - guard;
   double h2 = 0, h3 = 0;
   if (2 * seg.fit.omega < 0.95 * std::numbers::pi)
     h2 = std::abs(demodulate(history_, in0, in1, 2 * seg.fit.omega, seg.fit.dc)) / amp;
   if (3 * seg.fit.omega < 0.95 * std::numbers::pi)
     h3 = std::abs(demodulate(history_, in0, in1, 3 * seg.fit.omega, seg.fit.dc)) / amp;
   // Noise alone gives harmonics of about this (relative) size.
-  const double hn = 3.0 * std::sqrt(2.0 * seg.noiseVar / double(in1 - in0)) / amp;
+  const double hn = 3.0 * std::sqrt(2.0 * seg.noiseVar / double(std::max<std::int64_t>(1, in1 - in0))) / amp;
   const bool pure = h2 <= kSecondHarmonic + hn && !(h3 > kThirdWithSecond + hn && h2 > kSecondWithThird + hn);
-  seg.valid = reliable && steady && pure;
+  seg.valid = seg.reliable && steady && pure;
 #ifdef ZANT_DECODE_DEBUG
   std::fprintf(stderr,
                "seg %.4f..%.4f hz %.3f amp %.0f rel %d steady %d (%.3f/%.3f %.3f/%.3f) pure %d (%.3f %.3f) noise %.2f "
                "edge %.1f\n",
-               seg.s / kRate, seg.e / kRate, seg.hz, amp, reliable, steady, seg.fit.levelSpread, levelLimit,
+               seg.s / kRate, seg.e / kRate, seg.hz, amp, seg.reliable, steady, seg.fit.levelSpread, levelLimit,
                seg.fit.phaseSpread, phaseLimit, pure, h2, h3, seg.noiseVar, seg.edgeStd);
 #endif
-  seg.pilot = CallTable::nearPilot(seg.hz);
-  if (pending_.size() < pending_.capacity()) pending_.push_back(seg);
+  return true;
 }
 
 bool Recogniser::lineMayJoin(std::int64_t e, std::int64_t b) const {
@@ -463,9 +472,11 @@ void Recogniser::dropProducts() {
       // it for most of its length is a product of it.
       const bool leak = !u.pilot && ta < kLeakRatio * ua;
       const bool product = !u.pilot && overlapsMost(t.s, t.e, u.s, u.e) && ta < kProductRatio * ua;
-      // A doubtful weak line touching a good tone is the splatter of its
-      // edge; it must not make the tone's sequence doubtful.
-      const bool splatter = !t.valid && u.valid && !u.pilot && ta < kProductRatio * ua;
+      // A doubtful line touching a good tone, much weaker or weaker and near
+      // its frequency (a line opened off the tone as it ended), is the
+      // splatter of its edge; it must not make the tone's sequence doubtful.
+      const bool splatter = !t.valid && u.valid && !u.pilot &&
+                            (ta < kProductRatio * ua || (ta < ua && std::fabs(t.hz - u.hz) < 2 * kMatchHz));
       if (same || leak || product || splatter) {
         t.dropped = true;
         break;
@@ -474,29 +485,36 @@ void Recogniser::dropProducts() {
   }
 }
 
-// Two tones that follow each other: the switch from one to the other is
-// found again against both models at once (each edge alone is thrown off
-// by the other tone when their frequencies are close).
+// Two tones that follow each other: the end of one and the start of the
+// other (the same sample, or a pause between when one call cut another)
+// are found again against both models at once (each edge alone is thrown
+// off by the other tone when their frequencies are close).
 void Recogniser::joinTones() {
   for (Segment& t : pending_) {
     if (t.dropped || t.pilot || t.joined) continue;
     for (Segment& p : pending_) {
-      if (&p == &t || p.dropped || p.pilot || !p.valid || !t.valid) continue;
+      if (&p == &t || p.dropped || p.pilot) continue;
       const std::int64_t gap = t.s - p.e;
       if (p.s >= t.s || gap > kHop || gap < -kHop) continue;
+      // A tone that runs on into the next (its end thrown off by it) may be
+      // doubtful only for that: it is measured again once they are apart.
+      if ((!p.valid || !t.valid) && (gap >= 0 || !p.reliable || !t.reliable)) continue;
       // Tones of one call: the same level, frequencies apart.
       const double ratio = t.fit.amplitude() / p.fit.amplitude();
       if (ratio < 0.5 || ratio > 2.0 || std::fabs(t.hz - p.hz) < kMatchHz) continue;
       const std::int64_t lo = std::max({p.s + (p.e - p.s) / 2, std::min(p.e, t.s) - kHop, history_.begin()});
       const std::int64_t hi = std::min(t.s + (t.e - t.s) / 2, std::max(p.e, t.s) + kHop);
       if (hi <= lo) continue;
-      const std::int64_t at = findSwitch(history_, lo, hi, p.fit, t.fit);
+      const Junction at = findJunction(history_, lo, hi, p.fit, t.fit);
       const double reach = std::fabs(double(gap)) + kEdgeSpread * std::hypot(p.edgeStd, t.edgeStd) + 64;
-      if (std::fabs(double(at - t.s)) > reach || std::fabs(double(at - p.e)) > reach) continue;
-      p.e = t.s = at;
+      if (std::fabs(double(at.start - t.s)) > reach || std::fabs(double(at.end - p.e)) > reach) continue;
+      p.e = at.end;
+      t.s = at.start;
       t.joined = true;
       refit(p);
       refit(t);
+      judge(p);
+      judge(t);
       break;
     }
   }

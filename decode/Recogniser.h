@@ -89,8 +89,9 @@ class Recogniser {
     std::int64_t s = 0, e = 0;
     ToneFit fit;
     double hz = 0, noiseVar = 0, edgeStd = 0;
-    bool valid = false;
-    bool pilot = false;  // near the pilot's frequency
+    bool reliable = false;  // both edges found inside their search ranges
+    bool valid = false;     // reliable, significant, steady and pure
+    bool pilot = false;     // near the pilot's frequency
     bool dropped = false;
     bool joined = false;  // its start was found against the tone before it
   };
@@ -111,6 +112,8 @@ class Recogniser {
   void dropProducts();
   void joinTones();
   void refit(Segment& t);
+  // Whether the segment stands out of the noise; sets its valid flag.
+  bool judge(Segment& seg) const;
   bool lineMayJoin(std::int64_t e, std::int64_t b) const;
   void classifyRun(const std::vector<int>& run);
   MixState measureMix(Segment& t, double shift, double* mixPower);

@@ -170,27 +170,41 @@ std::int64_t findEnd(const SampleHistory& h, std::int64_t lo, std::int64_t hi, c
   return at;
 }
 
-std::int64_t findSwitch(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& first,
-                        const ToneFit& second) {
-  // Gain of sample n belonging to the first: (x − m2)² − (x − m1)².
+Junction findJunction(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& first,
+                      const ToneFit& second) {
+  // With P(a) the gain of [lo, a) as `first` and S(c) that of [c, hi) as
+  // `second` (gain against silence: 2(x − dc)m − m²), the best a ≤ c. One
+  // pass builds P and keeps, for every c, the best a up to it; S(c) is the
+  // total of `second` less its running sum.
+  if (hi <= lo) return {lo, lo};
+  double all = 0;
+  forEachGain(h, lo, hi, second, nullptr, [&](std::int64_t, double g) { all += g; });
+  double prefix = 0, bestPrefix = 0, secondSoFar = 0, best = -1e300;
+  std::int64_t bestA = lo;
+  Junction j{lo, lo};
   const double a1 = first.amplitude(), p1 = std::arg(first.c);
   const double a2 = second.amplitude(), p2 = std::arg(second.c);
-  const double dc = 0.5 * (first.dc + second.dc);
-  double total = 0, best = 0;
-  std::int64_t at = lo;
-  for (std::int64_t p = lo; p < hi; p += kRotorSpan) {
-    const std::int64_t q = std::min(hi, p + kRotorSpan);
+  for (std::int64_t p = lo; p <= hi; p += kRotorSpan) {
+    const std::int64_t q = std::min(hi + 1, p + kRotorSpan);
     Rotor r1(phaseAt(first.omega, p) + p1, first.omega), r2(phaseAt(second.omega, p) + p2, second.omega);
     for (std::int64_t n = p; n < q; ++n, r1.advance(), r2.advance()) {
-      const double x = double(h[n]) - dc, m1 = a1 * r1.re, m2 = a2 * r2.re;
-      total += (x - m2) * (x - m2) - (x - m1) * (x - m1);
+      // Here a = n and c = n are both possible: P(n) and S(n) are known.
+      if (prefix > bestPrefix) {
+        bestPrefix = prefix;
+        bestA = n;
+      }
+      const double total = bestPrefix + (all - secondSoFar);
       if (total > best) {
         best = total;
-        at = n + 1;
+        j = {bestA, n};
       }
+      if (n == hi) break;
+      const double m1 = a1 * r1.re, m2 = a2 * r2.re;
+      prefix += 2.0 * (double(h[n]) - first.dc) * m1 - m1 * m1;
+      secondSoFar += 2.0 * (double(h[n]) - second.dc) * m2 - m2 * m2;
     }
   }
-  return at;
+  return j;
 }
 
 }  // namespace zant::decode

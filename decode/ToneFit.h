@@ -42,10 +42,14 @@ std::int64_t findStart(const SampleHistory& h, std::int64_t lo, std::int64_t hi,
 // One past the tone's last sample, searched in (lo, hi].
 std::int64_t findEnd(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit,
                      const ToneFit* with = nullptr);
-// The first sample of `second` where it follows `first` directly, in
-// [lo, hi): the log-likelihood ratio of the two models, exact however
-// close their frequencies.
-std::int64_t findSwitch(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& first,
-                        const ToneFit& second);
+// Where `first` ends and `second` starts when one follows the other within
+// [lo, hi), directly or after a pause: the ending and starting samples
+// whose log-likelihood of "first, nothing, second" is largest. Exact
+// however close their frequencies.
+struct Junction {
+  std::int64_t end = 0, start = 0;  // end <= start
+};
+Junction findJunction(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& first,
+                      const ToneFit& second);
 
 }  // namespace zant::decode

@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
   for (const std::string& f : files) {
     current = &f;
     recogniser.reset();
-    const std::string fault = zant::decode::readAudioFile(f, zant::kSampleRate,
-                                                          [&](std::span<const std::int16_t> s) { recogniser.feed(s); });
+    const std::string fault =
+        zant::decode::readAudioFile(f, zant::kSampleRate, [&](std::span<const std::int16_t> s) { recogniser.feed(s); });
     recogniser.finish();
     std::fflush(stdout);
     if (!fault.empty()) {

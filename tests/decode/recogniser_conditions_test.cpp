@@ -9,8 +9,9 @@
 namespace zant::decode::test {
 namespace {
 
-// Every sequence in white noise: at 0 dB all right; lower, most right and
-// never a wrong identification. (The large sweeps run in bench/.)
+// Every sequence in white noise: at 0 dB and above all right; lower, most
+// right and never a wrong identification. A few seeded trials here; the
+// large sweeps run in bench/bench_decode_accuracy.
 struct NoiseCase {
   double snrDb;
   double least;  // share right at least
@@ -37,10 +38,8 @@ TEST_P(RecogniserNoise, RightOrNothingNeverWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Snr, RecogniserNoise,
-                         // At 0 dB one sequence in a hundred or two is still missed (never
-                         // wrong): below the goal of all, kept visible here.
-                         ::testing::Values(NoiseCase{10, 1.0, 1}, NoiseCase{0, 0.98, 1}, NoiseCase{-6, 0.97, 1},
-                                           NoiseCase{-12, 0.9, 1}),
+                         ::testing::Values(NoiseCase{10, 1.0, 1}, NoiseCase{0, 1.0, 3}, NoiseCase{-6, 0.99, 3},
+                                           NoiseCase{-12, 0.9, 2}),
                          [](const auto& info) { return "snr" + std::to_string(int(info.param.snrDb + 100)); });
 
 // A clock shift of up to 1 % either way: the same calls, measured at the
@@ -143,41 +142,49 @@ TEST(RecogniserPilot, CallBesideThePilotStream) {
   EXPECT_NEAR(got[1].tones[0].dbfs, 20 * std::log10(20000.0 / 32767.0), 1.0);
 }
 
-// A call cut by the next action (a few milliseconds of silence while the
-// next is queued, or none): the second is recognised, the cut one is never
-// reported as a call of the plan.
-TEST(RecogniserCut, CutCallNeverACall) {
-  for (const int keepMs : {100, 300, 700, 900, 1200}) {
-    for (const int gapSamples : {0, 60}) {
+// A call cut by the next action (the output resets and the next sequence
+// follows at once or a few tens of samples later): the second is
+// recognised, the cut one is never reported as a call of the plan.
+struct CutCase {
+  ConsoleMode mode;
+  int cutChannel, nextChannel;
+  std::vector<int> keepMs;  // where the first is cut
+};
+
+class RecogniserCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(RecogniserCut, SecondRecognisedCutOneNeverACall) {
+  const CutCase c = GetParam();
+  const ToneSequence next = channelSequence(c.mode, c.nextChannel);
+  for (const int keepMs : c.keepMs) {
+    for (const int gapSamples : {0, 30, 60, 200}) {
       std::vector<double> x;
       appendSilence(x, 11025);
       std::vector<double> cut;
-      appendSequence(cut, channelSequence(0, 21));
+      appendSequence(cut, channelSequence(c.mode, c.cutChannel));
       cut.resize(std::size_t(keepMs * kSampleRate / 1000));
       x.insert(x.end(), cut.begin(), cut.end());
       appendSilence(x, gapSamples);
       const std::int64_t start = std::int64_t(x.size());
-      appendSequence(x, channelSequence(0, 12));
+      appendSequence(x, next);
       appendSilence(x, 11025);
-      const std::vector<Record> got = recognise(toSamples(x));
+      const Sent sent{Kind::Channel, c.nextChannel, 1u << c.mode, next, start};
       int right = 0;
-      for (const Record& r : got) {
+      for (const Record& r : recognise(toSamples(x))) {
         if (r.kind == Kind::Unknown) continue;
-        EXPECT_TRUE(r.kind == Kind::Channel && r.channel == 12 &&
-                    std::fabs(r.start - double(start) / kSampleRate) < 0.002)
+        EXPECT_TRUE(identifies(r, sent) && std::fabs(r.start - double(start) / kSampleRate) < 0.002)
             << keepMs << " ms kept, gap " << gapSamples << ": " << toJson(r);
         ++right;
       }
-      // The call after the cut is recognised when it follows without a
-      // gap; after a few milliseconds of silence it is sometimes missed
-      // (never misread).
-      if (gapSamples == 0) {
-        EXPECT_EQ(right, 1) << keepMs << " ms kept";
-      }
-      EXPECT_LE(right, 1) << keepMs << " ms kept, gap " << gapSamples;
+      EXPECT_EQ(right, 1) << keepMs << " ms kept, gap " << gapSamples;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, RecogniserCut,
+                         ::testing::Values(CutCase{0, 21, 12, {100, 300, 700, 900, 1200}},
+                                           CutCase{1, 8, 4, {60, 200, 260, 400}}),
+                         [](const auto& info) { return "mode" + std::to_string(info.param.mode); });
 
 }  // namespace
 }  // namespace zant::decode::test
