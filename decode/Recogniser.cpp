@@ -61,6 +61,9 @@ constexpr double kSecondHarmonic = 0.1, kThirdWithSecond = 0.1, kSecondWithThird
 // Tones that follow each other touch within this (plus their edges' noise).
 constexpr double kJunctionSamples = 0.002 * kRate;
 constexpr double kLengthSamples = 0.002 * kRate;
+// An inside that changed by no more than this at either end is not
+// measured again.
+constexpr std::int64_t kRefitSamples = 8;
 // Edge errors of the likelihood search have long tails: this many of its
 // standard deviations are allowed.
 constexpr double kEdgeSpread = 5.0;
@@ -147,7 +150,17 @@ void Recogniser::hop() {
 
 void Recogniser::spectrum(std::int64_t b) {
   double* in = plan_->input();
-  for (int i = 0; i < kWindow; ++i) in[i] = window_[std::size_t(i)] * history_[b - kWindow + i];
+  int i = 0;
+  for (; i < kWindow && b - kWindow + i < 0; ++i) in[i] = 0.0;  // before the input: silence
+  while (i < kWindow) {
+    std::int64_t run = 0;
+    const float* x = history_.contiguous(b - kWindow + i, &run);
+    const int n = int(std::min<std::int64_t>(run, kWindow - i));
+    const double* w = window_.data() + i;
+    double* o = in + i;
+    for (int j = 0; j < n; ++j) o[j] = w[j] * double(x[j]);
+    i += n;
+  }
   plan_->execute();
   const fftw_complex* out = plan_->output();
   const int count = binHi_ - binLo_ + 1;
@@ -155,9 +168,12 @@ void Recogniser::spectrum(std::int64_t b) {
     const fftw_complex& z = out[binLo_ + k];
     power_[std::size_t(k)] = z[0] * z[0] + z[1] * z[1];
   }
-  std::copy_n(power_.begin(), count, scratch_.begin());
-  const auto mid = scratch_.begin() + count / 2;
-  std::nth_element(scratch_.begin(), mid, scratch_.begin() + count);
+  // The median over every second bin: neighbours of a Hann spectrum are
+  // correlated, and half the bins cost half the selection.
+  int half = 0;
+  for (int k = 0; k < count; k += 2) scratch_[std::size_t(half++)] = power_[std::size_t(k)];
+  const auto mid = scratch_.begin() + half / 2;
+  std::nth_element(scratch_.begin(), mid, scratch_.begin() + half);
   // The median of exponentially distributed noise powers is ln 2 of their
   // mean; a quiet input still has the samples' rounding noise (1/12).
   floor_ = std::max(*mid / std::numbers::ln2, windowPower_ / 12.0);
@@ -389,7 +405,9 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
   const std::int64_t guard = std::int64_t(std::ceil(32 + 2 * seg.edgeStd));
   const std::int64_t in0 = std::max(seg.s + guard, history_.begin()), in1 = seg.e - guard;
   if (in1 - in0 < 256) return;
-  seg.fit = fitTone(history_, in0, in1, fit0.omega);
+  seg.fit = fitTone(history_, in0, in1, fit0.omega, true);
+  seg.fitFrom = in0;
+  seg.fitTo = in1;
   if (!seg.fit.ok) return;
   seg.hz = hzOf(seg.fit.omega);
   seg.noiseVar = std::min(noiseOf(l), std::max(seg.fit.residualVar, 1.0 / 12.0));
@@ -421,15 +439,11 @@ bool Recogniser::judge(Segment& seg) const {
   // phase stays.
   const bool nearPilot = CallTable::nearPilot(seg.hz);
   const bool steady = seg.fit.levelSpread <= (nearPilot ? 3.0 : 1.0) * levelLimit && seg.fit.phaseSpread <= phaseLimit;
-  const std::int64_t guard = std::int64_t(std::ceil(32 + 2 * seg.edgeStd));
-  const std::int64_t in0 = std::max(seg.s + guard, history_.begin()), in1 = seg.e - guard;
-  double h2 = 0, h3 = 0;
-  if (2 * seg.fit.omega < 0.95 * std::numbers::pi)
-    h2 = std::abs(demodulate(history_, in0, in1, 2 * seg.fit.omega, seg.fit.dc)) / amp;
-  if (3 * seg.fit.omega < 0.95 * std::numbers::pi)
-    h3 = std::abs(demodulate(history_, in0, in1, 3 * seg.fit.omega, seg.fit.dc)) / amp;
-  // Noise alone gives harmonics of about this (relative) size.
-  const double hn = 3.0 * std::sqrt(2.0 * seg.noiseVar / double(std::max<std::int64_t>(1, in1 - in0))) / amp;
+  // The fit's own harmonics (over the inside it was measured on); noise
+  // alone gives them about this (relative) size.
+  const double h2 = seg.fit.harmonic2, h3 = seg.fit.harmonic3;
+  const double inside = double(std::max<std::int64_t>(1, seg.e - seg.s - 2 * std::int64_t(32 + 2 * seg.edgeStd)));
+  const double hn = 3.0 * std::sqrt(2.0 * seg.noiseVar / inside) / amp;
   const bool pure = h2 <= kSecondHarmonic + hn && !(h3 > kThirdWithSecond + hn && h2 > kSecondWithThird + hn);
   seg.valid = seg.reliable && steady && pure;
 #ifdef ZANT_DECODE_DEBUG
@@ -525,9 +539,13 @@ void Recogniser::refit(Segment& t) {
   const std::int64_t guard = std::int64_t(std::ceil(32 + 2 * t.edgeStd));
   const std::int64_t in0 = std::max(t.s + guard, history_.begin()), in1 = t.e - guard;
   if (in1 - in0 < 256) return;
-  const ToneFit fit = fitTone(history_, in0, in1, t.fit.omega);
+  // Edges that moved by a few samples leave the measure as it was.
+  if (std::abs(in0 - t.fitFrom) <= kRefitSamples && std::abs(in1 - t.fitTo) <= kRefitSamples) return;
+  const ToneFit fit = fitTone(history_, in0, in1, t.fit.omega, true);
   if (!fit.ok) return;
   t.fit = fit;
+  t.fitFrom = in0;
+  t.fitTo = in1;
   t.hz = hzOf(fit.omega);
   t.noiseVar = std::min(t.noiseVar, std::max(fit.residualVar, 1.0 / 12.0));
   t.edgeStd = edgeStdOf(fit.amplitude(), fit.residualVar);

@@ -88,6 +88,7 @@ class Recogniser {
   struct Segment {
     std::int64_t s = 0, e = 0;
     ToneFit fit;
+    std::int64_t fitFrom = 0, fitTo = 0;  // the inside it was measured on
     double hz = 0, noiseVar = 0, edgeStd = 0;
     bool reliable = false;  // both edges found inside their search ranges
     bool valid = false;     // reliable, significant, steady and pure

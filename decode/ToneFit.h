@@ -17,10 +17,11 @@ struct ToneFit {
   double omega = 0.0;  // radians per sample
   Phasor c;            // amplitude |c|, phase arg c at n = 0
   double dc = 0.0;
-  double residualVar = 0.0;  // what the model leaves, per sample (noise and any other sound)
-  double levelSpread = 0.0;  // standard deviation of the chunk amplitudes over |c|
-  double phaseSpread = 0.0;  // RMS of the chunk phases about the model, radians
-  int chunkSamples = 0;      // the chunk length used
+  double residualVar = 0.0;                 // what the model leaves, per sample (noise and any other sound)
+  double levelSpread = 0.0;                 // standard deviation of the chunk amplitudes over |c|
+  double phaseSpread = 0.0;                 // RMS of the chunk phases about the model, radians
+  double harmonic2 = 0.0, harmonic3 = 0.0;  // amplitudes at 2ω and 3ω over |c|
+  int chunkSamples = 0;                     // the chunk length used
   bool ok = false;
   double amplitude() const { return std::abs(c); }
 };
@@ -30,8 +31,9 @@ struct ToneFit {
 Phasor demodulate(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega, double dc = 0.0);
 double mean(const SampleHistory& h, std::int64_t a, std::int64_t b);
 
-// Fits a tone near omega0 (within about a chunk's resolution) over [a, b).
-ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0);
+// Fits a tone near omega0 (within about a chunk's resolution) over [a, b):
+// two passes over the samples. The harmonics are measured when asked.
+ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics = false);
 
 // The first sample of the tone, searched in [lo, hi): the n whose
 // log-likelihood ratio of "tone from n on" against "no tone before n",
