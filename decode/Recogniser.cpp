@@ -67,6 +67,8 @@ constexpr std::int64_t kRefitSamples = 8;
 // Edge errors of the likelihood search have long tails: this many of its
 // standard deviations are allowed.
 constexpr double kEdgeSpread = 5.0;
+// Overtones looked for: up to the fifth.
+constexpr double kHarmonicsChecked = 5;
 // A weaker tone under a stronger one for most of its length, this much
 // weaker, is a product of it (a harmonic, a clipped sum's intermodulation).
 constexpr double kProductRatio = 0.32;  // −10 dB
@@ -499,6 +501,23 @@ void Recogniser::dropProducts() {
   }
 }
 
+// A line at a whole multiple of a tone sounding with it for most of its
+// length is that tone's harmonic (a musical note's overtone near the pilot
+// or a tone of the plan), however strong: doubtful, never a tone of its own.
+void Recogniser::markHarmonics() {
+  auto harmonicOf = [](double hz, double base) {
+    const double k = std::round(hz / base);
+    return k >= 2 && k <= kHarmonicsChecked && std::fabs(hz - k * base) <= std::max(0.5, 2e-4 * hz);
+  };
+  for (Segment& t : pending_) {
+    if (t.dropped || !t.valid) continue;
+    for (const Segment& u : pending_)
+      if (&u != &t && !u.dropped && overlapsMost(t.s, t.e, u.s, u.e) && harmonicOf(t.hz, u.hz)) t.valid = false;
+    for (const Interval& u : recent_)
+      if (u.e > u.s && overlapsMost(t.s, t.e, u.s, u.e) && harmonicOf(t.hz, u.hz)) t.valid = false;
+  }
+}
+
 // Two tones that follow each other: the end of one and the start of the
 // other (the same sample, or a pause between when one call cut another)
 // are found again against both models at once (each edge alone is thrown
@@ -554,6 +573,7 @@ void Recogniser::refit(Segment& t) {
 void Recogniser::report(std::int64_t b, bool final) {
   if (pending_.empty()) return;
   dropProducts();
+  markHarmonics();
   joinTones();
   // Sequences in order of their start, one at a time.
   for (;;) {
@@ -588,7 +608,7 @@ void Recogniser::report(std::int64_t b, bool final) {
     for (const int i : run_) {
       Segment& t = pending_[std::size_t(i)];
       t.dropped = true;
-      recent_[std::size_t(recentNext_++ % int(recent_.size()))] = {t.s, t.e, false};
+      recent_[std::size_t(recentNext_++ % int(recent_.size()))] = {t.s, t.e, false, t.hz};
     }
   }
   // The pilot stream: a 3300 Hz tone that is not the mix of a call.
@@ -749,7 +769,7 @@ void Recogniser::classifyRun(const std::vector<int>& run) {
           if (c.toneCount == 1 && std::fabs(CallTable::shift(ev.hz, c.hz[0])) <= CallTable::kShiftTolerance)
             shift = CallTable::shift(ev.hz, c.hz[0]);
         mix = measureMix(pending_[std::size_t(run[k])], shift, &mixPower);
-        if (mix != MixState::Absent) recent_[std::size_t(recentNext_++ % int(recent_.size()))] = {t.s, t.e, true};
+        if (mix != MixState::Absent) recent_[std::size_t(recentNext_++ % int(recent_.size()))] = {t.s, t.e, true, t.hz};
       }
       found = table_.match(&ev, 1, mix);
       if (!found && mix == MixState::Undecided) return;

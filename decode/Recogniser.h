@@ -99,6 +99,7 @@ class Recogniser {
   struct Interval {
     std::int64_t s = 0, e = 0;
     bool mix = false;  // carried (or may have carried) the 3300 Hz mix
+    double hz = 0;
   };
 
   void hop();
@@ -111,6 +112,7 @@ class Recogniser {
   bool locateStart(const Line& line, std::int64_t interiorEnd, std::int64_t* start) const;
   void report(std::int64_t b, bool final);
   void dropProducts();
+  void markHarmonics();
   void joinTones();
   void refit(Segment& t);
   // Whether the segment stands out of the noise; sets its valid flag.
