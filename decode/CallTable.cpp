@@ -70,6 +70,14 @@ CallTable::CallTable() {
 
 bool CallTable::nearPilot(double hz) { return std::fabs(shift(hz, PilotTone)) <= kShiftTolerance; }
 
+bool CallTable::nearAnyTone(double hz) const {
+  if (std::fabs(shift(hz, PilotTone)) <= 1.5 * kShiftTolerance) return true;
+  for (const CallTemplate& t : templates_)
+    for (int i = 0; i < t.toneCount; ++i)
+      if (std::fabs(shift(hz, t.hz[i])) <= 1.5 * kShiftTolerance) return true;
+  return false;
+}
+
 bool CallTable::fits(const CallTemplate& t, const ToneEvidence* tones, int count) const {
   if (t.toneCount != count) return false;
   double shifts[2] = {0, 0};

@@ -52,6 +52,9 @@ class CallTable {
   bool needsMix(const ToneEvidence& tone) const;
   // Whether a frequency is within the shift tolerance of the pilot.
   static bool nearPilot(double hz);
+  // Whether a frequency could be a tone of some call or the pilot (within
+  // half as much again as the shift tolerance).
+  bool nearAnyTone(double hz) const;
   // The relative shift of a measured frequency from a nominal one.
   static double shift(double measured, double nominal) { return measured / nominal - 1.0; }
 

@@ -61,6 +61,9 @@ constexpr double kSecondHarmonic = 0.1, kThirdWithSecond = 0.1, kSecondWithThird
 // Tones that follow each other touch within this (plus their edges' noise).
 constexpr double kJunctionSamples = 0.002 * kRate;
 constexpr double kLengthSamples = 0.002 * kRate;
+// A line whose inside wanders this many times as far as a tone's may is
+// doubtful at once.
+constexpr double kWanderFactor = 3.0;
 // An inside that changed by no more than this at either end is not
 // measured again.
 constexpr std::int64_t kRefitSamples = 8;
@@ -385,6 +388,26 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
   // A fit that slid off to a neighbouring tone belongs to that tone's line.
   if (!fit0.ok || std::fabs(hzOf(fit0.omega) - lineHz) > kMatchHz) return;
   Segment seg;
+  // 0. A long inside far from every tone of the plan whose level wanders
+  //    far more than a tone's (a musical note's envelope, a vowel, noise)
+  //    is doubtful as it stands: it is kept only so that whatever sounds
+  //    beside it stays doubtful too, and not measured further. (Near a tone
+  //    of the plan the inside may hold a piece of the next tone: measured
+  //    in full.)
+  const double noise0 = std::max(noiseOf(l), 1.0 / 12.0);
+  const double wander = std::hypot(kLevelSpread, 3.0 * std::sqrt(2.0 * noise0 / fit0.chunkSamples) / fit0.amplitude());
+  if (a == l.firstHop && interiorEnd - a >= 4 * kChunk && fit0.levelSpread > kWanderFactor * wander &&
+      !table_.nearAnyTone(hzOf(fit0.omega))) {
+    seg.s = std::max(history_.begin(), a - kHop);
+    seg.e = interiorEnd;
+    seg.fit = fit0;
+    seg.hz = hzOf(fit0.omega);
+    seg.noiseVar = noise0;
+    seg.edgeStd = edgeStdOf(fit0.amplitude(), fit0.residualVar);
+    seg.pilot = CallTable::nearPilot(seg.hz);
+    if (pending_.size() < pending_.capacity()) pending_.push_back(seg);
+    return;
+  }
   bool reliable = true;
   // 1. Edges: the start before the first spectrum that showed the tone,
   //    the end after the last chunk that sounded.
@@ -476,9 +499,9 @@ void Recogniser::dropProducts() {
       if (o <= 0) continue;
       const double ta = t.fit.amplitude(), ua = u.fit.amplitude();
       // The same tone followed by two lines: the valid one stays, else the
-      // clearly stronger (the other holds sound beside the tone), else the
-      // longer.
-      const bool clearlyWeaker = ta < 0.9 * ua, clearlyStronger = ua < 0.9 * ta;
+      // stronger (the other holds sound beside the tone: its measure is
+      // lowered by it), else the longer.
+      const bool clearlyWeaker = ta < 0.99 * ua, clearlyStronger = ua < 0.99 * ta;
       const bool same =
           std::fabs(t.hz - u.hz) < 0.005 * u.hz &&
           ((u.valid && !t.valid) ||
@@ -544,6 +567,14 @@ void Recogniser::joinTones() {
       p.e = at.end;
       t.s = at.start;
       t.joined = true;
+      // Where the two tones run in phase through the switch, its place is
+      // told only by their frequency difference: the log-likelihood falls
+      // as A²Δω²d³/(6σ²) a distance d away, so d reaches this.
+      const double amp = 0.5 * (p.fit.amplitude() + t.fit.amplitude()), dw = std::fabs(p.fit.omega - t.fit.omega);
+      const double noise = std::max(p.noiseVar, t.noiseVar);
+      const double beat = std::cbrt(3.0 * kEdgeSpread * kEdgeSpread * noise / std::max(amp * amp * dw * dw, 1e-30));
+      p.junctionSpread = std::max(p.junctionSpread, beat);
+      t.junctionSpread = std::max(t.junctionSpread, beat);
       refit(p);
       refit(t);
       judge(p);
@@ -733,7 +764,8 @@ void Recogniser::classifyRun(const std::vector<int>& run) {
   }
   auto evidence = [&](std::size_t k) {
     const Segment& t = pending_[std::size_t(run[k])];
-    return ToneEvidence{t.hz, t.e - t.s, kLengthSamples + kEdgeSpread * std::sqrt(2.0) * t.edgeStd};
+    return ToneEvidence{t.hz, t.e - t.s,
+                        kLengthSamples + std::max(kEdgeSpread * std::sqrt(2.0) * t.edgeStd, t.junctionSpread)};
   };
   auto junctionTight = [&](std::size_t k) {
     const Segment& p = pending_[std::size_t(run[k])];

@@ -90,9 +90,10 @@ class Recogniser {
     ToneFit fit;
     std::int64_t fitFrom = 0, fitTo = 0;  // the inside it was measured on
     double hz = 0, noiseVar = 0, edgeStd = 0;
-    bool reliable = false;  // both edges found inside their search ranges
-    bool valid = false;     // reliable, significant, steady and pure
-    bool pilot = false;     // near the pilot's frequency
+    double junctionSpread = 0;  // how far a switch to or from a neighbour may lie off, in samples
+    bool reliable = false;      // both edges found inside their search ranges
+    bool valid = false;         // reliable, significant, steady and pure
+    bool pilot = false;         // near the pilot's frequency
     bool dropped = false;
     bool joined = false;  // its start was found against the tone before it
   };
