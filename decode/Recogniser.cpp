@@ -61,6 +61,9 @@ constexpr double kSecondHarmonic = 0.1, kThirdWithSecond = 0.1, kSecondWithThird
 // Tones that follow each other touch within this (plus their edges' noise).
 constexpr double kJunctionSamples = 0.002 * kRate;
 constexpr double kLengthSamples = 0.002 * kRate;
+// The next tone of a sequence sounds at its level: an open line this much
+// weaker than the tone before is none.
+constexpr double kJoinLevel = 0.5;
 // A line whose inside wanders this many times as far as a tone's may is
 // doubtful at once.
 constexpr double kWanderFactor = 3.0;
@@ -104,6 +107,7 @@ Recogniser::Recogniser(Sink sink) : sink_(std::move(sink)), plan_(std::make_uniq
   for (int i = 0; i < kWindow; ++i) {
     window_[std::size_t(i)] = 0.5 - 0.5 * std::cos(kTwoPi * (i + 0.5) / kWindow);
     windowPower_ += window_[std::size_t(i)] * window_[std::size_t(i)];
+    windowSum_ += window_[std::size_t(i)];
   }
   binLo_ = int(std::floor(kBandLoHz * kWindow / kRate));
   binHi_ = int(std::ceil(kBandHiHz * kWindow / kRate));
@@ -234,6 +238,7 @@ void Recogniser::followLines(std::int64_t b) {
       if (p.taken || std::fabs(p.hz - l.hzSum / l.hits) > kMatchHz) continue;
       p.taken = true;
       l.hz = p.hz;
+      l.power = p.power;
       l.hzSum += p.hz;
       l.lastMatch = b;
       ++l.hits;
@@ -249,6 +254,7 @@ void Recogniser::followLines(std::int64_t b) {
     *free = Line{};
     free->open = true;
     free->hz = p.hz;
+    free->power = p.power;
     free->omega0 = omegaOf(p.hz);
     free->firstHop = free->lastMatch = free->nextChunk = free->opened = b;
     free->hzSum = p.hz;
@@ -481,12 +487,22 @@ bool Recogniser::judge(Segment& seg) const {
   return true;
 }
 
-bool Recogniser::lineMayJoin(std::int64_t e, std::int64_t b) const {
-  // An open line whose first spectrum came soon enough after e may be the
-  // next tone of the same sequence.
-  (void)b;
-  for (const Line& l : lines_)
-    if (l.open && !CallTable::nearPilot(l.hz) && l.opened - kWindow <= e + kHop) return true;
+bool Recogniser::lineMayJoin(const Segment& last) const {
+  // An open line whose first spectrum came soon enough after the last
+  // tone's end may be the next tone of the same sequence: unless it is on
+  // that tone's own frequency (its end's splatter) or, once followed, far
+  // weaker than it (a sequence's tones have one level).
+  for (const Line& l : lines_) {
+    if (!l.open || CallTable::nearPilot(l.hz) || l.opened - kWindow > last.e + kHop) continue;
+    if (std::fabs(l.hzSum / l.hits - last.hz) < kMatchHz) continue;
+    if (l.ampCount > 0 && l.ampSum / l.ampCount < kJoinLevel * last.fit.amplitude()) continue;
+    // Not yet followed: its spectral peak against a whole window of the
+    // tone at that level (the first spectrum of a new tone holds a quarter
+    // of a window of it at least, 12 dB down).
+    const double full = 0.25 * std::pow(kJoinLevel * last.fit.amplitude() * windowSum_, 2.0);
+    if (l.ampCount == 0 && l.power < full / 16.0) continue;
+    return true;
+  }
   return false;
 }
 
@@ -567,12 +583,16 @@ void Recogniser::joinTones() {
       p.e = at.end;
       t.s = at.start;
       t.joined = true;
-      // Where the two tones run in phase through the switch, its place is
-      // told only by their frequency difference: the log-likelihood falls
-      // as A²Δω²d³/(6σ²) a distance d away, so d reaches this.
+      // Where the two tones run in phase about the switch (the console
+      // switches without a phase jump), its place is told only by their
+      // frequency difference: over a stretch of d samples centred on the
+      // point in phase the log-likelihood of either reading differs by
+      // about A²Δω²d³/(24σ²), so d reaches this; half as far again for
+      // the models' own errors (short tones in noise showed them).
       const double amp = 0.5 * (p.fit.amplitude() + t.fit.amplitude()), dw = std::fabs(p.fit.omega - t.fit.omega);
       const double noise = std::max(p.noiseVar, t.noiseVar);
-      const double beat = std::cbrt(3.0 * kEdgeSpread * kEdgeSpread * noise / std::max(amp * amp * dw * dw, 1e-30));
+      const double beat =
+          1.5 * std::cbrt(12.0 * kEdgeSpread * kEdgeSpread * noise / std::max(amp * amp * dw * dw, 1e-30));
       p.junctionSpread = std::max(p.junctionSpread, beat);
       t.junctionSpread = std::max(t.junctionSpread, beat);
       refit(p);
@@ -625,7 +645,7 @@ void Recogniser::report(std::int64_t b, bool final) {
     }
     const Segment& last = pending_[std::size_t(run_.back())];
     const double wait = 1536.0 + (last.edgeStd > 64 ? 4096.0 : 0.0);
-    if (!final && (double(b) < double(last.e) + wait || lineMayJoin(last.e, b))) break;
+    if (!final && (double(b) < double(last.e) + wait || lineMayJoin(last))) break;
 #ifdef ZANT_DECODE_DEBUG
     std::fprintf(stderr, "run at %.4f:", double(b) / kRate);
     for (const int i : run_)

@@ -67,6 +67,7 @@ class Recogniser {
   struct Line {
     bool open = false;
     double hz = 0;            // newest spectral estimate, for matching peaks
+    double power = 0;         // its peak's power
     double hzSum = 0;         // of every matched estimate
     std::int64_t opened = 0;  // the hop that opened it (kept when it restarts)
     double omega0 = 0;        // demodulation frequency, fixed at the opening
@@ -118,7 +119,7 @@ class Recogniser {
   void refit(Segment& t);
   // Whether the segment stands out of the noise; sets its valid flag.
   bool judge(Segment& seg) const;
-  bool lineMayJoin(std::int64_t e, std::int64_t b) const;
+  bool lineMayJoin(const Segment& last) const;
   void classifyRun(const std::vector<int>& run);
   MixState measureMix(Segment& t, double shift, double* mixPower);
   void publish(Record& r);
@@ -132,6 +133,7 @@ class Recogniser {
   std::unique_ptr<FftwRealPlan> plan_;
   std::vector<double> window_;
   double windowPower_ = 0;  // Σ w²
+  double windowSum_ = 0;    // Σ w
   int binLo_ = 0, binHi_ = 0;
   std::vector<double> power_, scratch_;
   double floor_ = 0;     // mean noise power of one bin
