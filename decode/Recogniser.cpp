@@ -107,7 +107,6 @@ Recogniser::Recogniser(Sink sink) : sink_(std::move(sink)), plan_(std::make_uniq
   for (int i = 0; i < kWindow; ++i) {
     window_[std::size_t(i)] = 0.5 - 0.5 * std::cos(kTwoPi * (i + 0.5) / kWindow);
     windowPower_ += window_[std::size_t(i)] * window_[std::size_t(i)];
-    windowSum_ += window_[std::size_t(i)];
   }
   binLo_ = int(std::floor(kBandLoHz * kWindow / kRate));
   binHi_ = int(std::ceil(kBandHiHz * kWindow / kRate));
@@ -238,7 +237,6 @@ void Recogniser::followLines(std::int64_t b) {
       if (p.taken || std::fabs(p.hz - l.hzSum / l.hits) > kMatchHz) continue;
       p.taken = true;
       l.hz = p.hz;
-      l.power = p.power;
       l.hzSum += p.hz;
       l.lastMatch = b;
       ++l.hits;
@@ -254,7 +252,6 @@ void Recogniser::followLines(std::int64_t b) {
     *free = Line{};
     free->open = true;
     free->hz = p.hz;
-    free->power = p.power;
     free->omega0 = omegaOf(p.hz);
     free->firstHop = free->lastMatch = free->nextChunk = free->opened = b;
     free->hzSum = p.hz;
@@ -330,7 +327,7 @@ void Recogniser::followChunks(Line& l, std::int64_t b) {
     // about 10^8 (5.5 standard deviations at half the level).
     const double chunkNoise = std::sqrt(2.0 * noiseOf(l) / kChunk);
     const double ratio = 11.0 * chunkNoise / std::max(amp, 1e-9);
-    const int group = std::clamp(int(std::ceil(ratio * ratio)), 1, std::min(16, l.chunks));
+    const int group = std::clamp(int(std::ceil(std::min(ratio * ratio, 16.0))), 1, std::min(16, l.chunks));
     const double turn = std::abs(l.turn) > 0 ? std::arg(l.turn) : 0.0;
     Phasor sum;
     for (int j = 0; j < group; ++j)
@@ -496,11 +493,6 @@ bool Recogniser::lineMayJoin(const Segment& last) const {
     if (!l.open || CallTable::nearPilot(l.hz) || l.opened - kWindow > last.e + kHop) continue;
     if (std::fabs(l.hzSum / l.hits - last.hz) < kMatchHz) continue;
     if (l.ampCount > 0 && l.ampSum / l.ampCount < kJoinLevel * last.fit.amplitude()) continue;
-    // Not yet followed: its spectral peak against a whole window of the
-    // tone at that level (the first spectrum of a new tone holds a quarter
-    // of a window of it at least, 12 dB down).
-    const double full = 0.25 * std::pow(kJoinLevel * last.fit.amplitude() * windowSum_, 2.0);
-    if (l.ampCount == 0 && l.power < full / 16.0) continue;
     return true;
   }
   return false;
@@ -754,13 +746,12 @@ void Recogniser::publish(Record& r) {
 void Recogniser::emitUnknown(const std::vector<int>& run, std::size_t from, std::size_t count) {
   Record r;
   r.kind = Kind::Unknown;
-  double power = 0, length = 0, noise = 0;
+  double power = 0, noise = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const Segment& t = pending_[std::size_t(run[from + i])];
     fillTone(r, int(i), t);
     const double a = t.fit.amplitude(), len = double(t.e - t.s);
     power += 0.5 * a * a * len;
-    length += len;
     noise += t.noiseVar * len;
   }
   r.toneCount = int(count);

@@ -67,7 +67,6 @@ class Recogniser {
   struct Line {
     bool open = false;
     double hz = 0;            // newest spectral estimate, for matching peaks
-    double power = 0;         // its peak's power
     double hzSum = 0;         // of every matched estimate
     std::int64_t opened = 0;  // the hop that opened it (kept when it restarts)
     double omega0 = 0;        // demodulation frequency, fixed at the opening
@@ -133,7 +132,6 @@ class Recogniser {
   std::unique_ptr<FftwRealPlan> plan_;
   std::vector<double> window_;
   double windowPower_ = 0;  // Σ w²
-  double windowSum_ = 0;    // Σ w
   int binLo_ = 0, binHi_ = 0;
   std::vector<double> power_, scratch_;
   double floor_ = 0;     // mean noise power of one bin
