@@ -17,6 +17,9 @@ constexpr std::size_t kTailPadFrames = 2048;
 }  // namespace
 
 OutputConnection::OutputConnection(std::string name, BlockDone done) : name_(std::move(name)), done_(std::move(done)) {
+  // Room for the few timing questions that can be out at once (a poll's
+  // and an underflow's), so asking one allocates nothing.
+  questions_.reserve(8);
   // The sound context is made first, so it outlives every connection, also
   // connections held in static storage.
   PulseContext::instance();
@@ -260,9 +263,18 @@ void OutputConnection::dropStream() {
   pollArmed_ = false;
   stagedBytes_ = 0;
   holding_ = false;
+  for (pa_operation* op : questions_) {
+    pa_operation_cancel(op);
+    pa_operation_unref(op);
+  }
+  questions_.clear();
   if (!stream_) return;
+  // The stream lives on until the server confirms the disconnect, and a
+  // notice of it may still come meanwhile: none may reach this connection,
+  // which may be gone by then.
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
@@ -280,8 +292,7 @@ void OutputConnection::onUnderflow(pa_stream* s, void* self) {
     return;
   }
   me->writtenAtUnderflow_ = me->written_;
-  if (pa_operation* op = pa_stream_update_timing_info(s, &OutputConnection::onUnderflowTiming, me))
-    pa_operation_unref(op);
+  me->askTiming(s, &OutputConnection::onUnderflowTiming);
 }
 
 void OutputConnection::onUnderflowTiming(pa_stream*, int success, void* self) {
@@ -327,8 +338,20 @@ void OutputConnection::onPoll(pa_mainloop_api*, pa_time_event*, const struct tim
   if (!me->streamReady()) return;
   me->sendStagedUnlessHeld();
   // Ask the server where its read index is; the answer hands blocks back.
-  if (pa_operation* op = pa_stream_update_timing_info(me->stream_, &OutputConnection::onTimingUpdate, me))
+  me->askTiming(me->stream_, &OutputConnection::onTimingUpdate);
+}
+
+// A question whose answer calls back into this connection is kept until it
+// is answered, so that dropping the stream can cancel it: the stream lives
+// on in the library until the server confirms the disconnect, and an answer
+// that came meanwhile would call into a connection that may be gone.
+void OutputConnection::askTiming(pa_stream* s, pa_stream_success_cb_t answer) {
+  std::erase_if(questions_, [](pa_operation* op) {
+    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) return false;
     pa_operation_unref(op);
+    return true;
+  });
+  if (pa_operation* op = pa_stream_update_timing_info(s, answer, this)) questions_.push_back(op);
 }
 
 // Hands back every block whose last byte the server has taken, then sleeps
@@ -360,6 +383,11 @@ int OutputConnection::latencyUsec(std::uint64_t* usec) const {
   if (pa_stream_get_latency(stream_, &lat, &negative) < 0) return pa_context_errno(pa_stream_get_context(stream_));
   *usec = negative ? 0 : lat;
   return kOk;
+}
+
+std::uint64_t OutputConnection::position() const {
+  LoopLock lock;
+  return written_;
 }
 
 }  // namespace zant::sound

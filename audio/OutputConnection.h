@@ -67,6 +67,10 @@ class OutputConnection {
   [[nodiscard]] int latencyUsec(std::uint64_t* usec) const;
   // The server's error of the last failure on this connection.
   int lastError() const { return lastError_.load(std::memory_order_relaxed); }
+  // Where the next write goes in the stream: the bytes written since the
+  // open, less what a reset cut before it reached the server. For the sound
+  // log: it places blocks in the stream, not in the sink's time.
+  std::uint64_t position() const;
 
  private:
   struct Pending {
@@ -87,6 +91,7 @@ class OutputConnection {
   void pollPlayed();
   void noteServerCount(const pa_timing_info* ti);
   void armPoll(pa_usec_t delay);
+  void askTiming(pa_stream* s, pa_stream_success_cb_t answer);
   void dropStream();
   bool streamReady() const;
 
@@ -118,6 +123,9 @@ class OutputConnection {
   // Written by write (caller thread), read by the sound thread. One
   // element: a block not yet played.
   BlockRing<Pending> pending_{1024};
+  // Asked on the sound thread, cancelled by dropStream on any thread. One
+  // element: a timing question whose answer is still to come (a few at most).
+  std::vector<pa_operation*> questions_;
 
   // Any thread, no lock: the server's error of the last failure.
   std::atomic<int> lastError_{0};

@@ -4,6 +4,7 @@
 #include "console/CallOutputs.h"
 #include "console/CloseOnSignal.h"
 #include "console/Options.h"
+#include "console/RemoteControl.h"
 #include "console/Unit4.h"
 #include "controls/Fonts.h"
 #include "monitor/ALAudioIn.h"
@@ -27,8 +28,10 @@ int runConsole(int argc, char** argv) {
   QApplication::setApplicationName("ZANT");
   installFontSubstitutes();
   const CloseOnSignal closeOnSignal;
-  // Made before the window so that it goes after it: the capture, stopped
-  // with the window, still ends the recogniser's stream.
+  // Made before the window so that they go after it: the capture, stopped
+  // with the window, still ends the recogniser's stream, and what the
+  // recogniser delivers meanwhile still finds the remote clients' queue.
+  scpi::RecordQueue remoteRecords;
   std::unique_ptr<CallOutputs> calls;
   // The console window: its controls, then capture, then FormCreate. A
   // capture failure ends start-up before the window is ever shown.
@@ -42,6 +45,12 @@ int runConsole(int argc, char** argv) {
     QMessageBox box(QMessageBox::Critical, "Application Error", QString::fromUtf8(e.what()), QMessageBox::Ok);
     box.exec();
     return 1;
+  }
+  // Remote control when asked for; a port that cannot be had ends start-up.
+  std::unique_ptr<RemoteControl> remote;
+  if (options.scpi) {
+    if (!(remote = RemoteControl::start(form, remoteRecords, *options.scpi))) return 1;
+    calls->addListener([&remoteRecords](const decode::Record& r) { remoteRecords.push(decode::toJson(r)); });
   }
   // The window shown, and the message loop until it is closed; closing
   // runs FormDestroy.

@@ -55,6 +55,7 @@ void Audio::PrepareBlocks() {
     b.loops = 1;
     b.held.store(false, std::memory_order_relaxed);
   }
+  releaseAllBlocks();
   blocksReady_ = true;
 }
 
@@ -68,6 +69,7 @@ void Audio::CloseWaveOut() {
 void Audio::FreeBlocks() {
   blocksReady_ = false;
   for (Block& b : blocks_) b.data.reset();
+  releaseAllBlocks();
 }
 
 bool Audio::blockHeld(int block) const { return blocks_[block].held.load(std::memory_order_acquire); }
@@ -89,9 +91,10 @@ void Audio::FillPilotToneBlock(int block) {
 
 int Audio::WriteBlock(int block) {
   Block& b = blocks_[block];
+  heldBlocks_.fetch_add(1, std::memory_order_acq_rel);
   b.held.store(true, std::memory_order_release);
   const int rc = output_.write(b.data.get(), b.bufferLength, std::uint64_t(block));
-  if (rc != sound::kOk) b.held.store(false, std::memory_order_release);
+  if (rc != sound::kOk && b.held.exchange(false, std::memory_order_acq_rel)) blockReleased();
   return rc;
 }
 
@@ -115,7 +118,26 @@ void Audio::ResetWaveOut() {
 
 // On the sound thread: the block has played (or was cut off) and may be reused.
 void Audio::onBlockDone(std::uint64_t tag) {
-  if (tag < blocks_.size()) blocks_[tag].held.store(false, std::memory_order_release);
+  if (tag < blocks_.size() && blocks_[tag].held.exchange(false, std::memory_order_acq_rel)) blockReleased();
+}
+
+// The count goes up after the held blocks went to 0: whoever reads the
+// count and then finds blocks held sees the count change when they are back.
+void Audio::blockReleased() {
+  if (heldBlocks_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  idleCount_.fetch_add(1, std::memory_order_acq_rel);
+  if (idleNotice_) idleNotice_();
+}
+
+void Audio::releaseAllBlocks() {
+  if (heldBlocks_.exchange(0, std::memory_order_acq_rel) == 0) return;
+  idleCount_.fetch_add(1, std::memory_order_acq_rel);
+  if (idleNotice_) idleNotice_();
+}
+
+void Audio::setIdleNotice(std::function<void()> notice) {
+  sound::LoopLock lock;
+  idleNotice_ = std::move(notice);
 }
 
 }  // namespace zant

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace zant {
@@ -73,6 +74,16 @@ class Audio {
   std::int16_t sample(int block, int i) const;
   // The reason of the last failed open, for the operator's console output.
   int openError() const { return openError_; }
+
+  // Whether no block is held: nothing of any sequence waits or plays.
+  bool outputIdle() const { return heldBlocks_.load(std::memory_order_acquire) == 0; }
+  // How often the held blocks have gone down to none so far.
+  std::uint64_t idleCount() const { return idleCount_.load(std::memory_order_acquire); }
+  // Called each time the last held block comes back (played, cut or
+  // refused); nullptr for none. It runs on the sound thread with the
+  // main-loop lock held, or on the user-interface thread: it must only
+  // post. Set on the user-interface thread.
+  void setIdleNotice(std::function<void()> notice);
   sound::OutputConnection& output() { return output_; }
 
   std::int32_t SampleRate = 0;
@@ -83,11 +94,23 @@ class Audio {
  private:
   StreamFormat streamFormat() const;  // the stream of WaveFormat
   void onBlockDone(std::uint64_t tag);
+  // A held block came back; the last one makes the output idle.
+  void blockReleased();
+  // None held any more, however many were: idle.
+  void releaseAllBlocks();
 
   std::array<Block, kBlockCount> blocks_;
   sound::OutputConnection output_;
   bool blocksReady_ = false;
   int openError_ = 0;
+  // Written by the user-interface thread (a write, a refused write) and by
+  // the sound thread (a done notice): how many blocks are held, and how
+  // often that count has gone down to 0. Read by the user-interface thread.
+  std::atomic<int> heldBlocks_{0};
+  std::atomic<std::uint64_t> idleCount_{0};
+  // Set by the user-interface thread under the main-loop lock; called by
+  // the sound thread under that lock, or by the user-interface thread.
+  std::function<void()> idleNotice_;
 };
 
 }  // namespace zant

@@ -26,6 +26,10 @@ CallOutputs::CallOutputs(const ConsoleOptions& options, TALAudioIn& capture) {
 
 CallOutputs::~CallOutputs() = default;
 
+void CallOutputs::addListener(std::function<void(const decode::Record&)> listener) {
+  if (records_) records_->addListener(std::move(listener));
+}
+
 void CallOutputs::show() {
   if (!journal_) return;
   // Beside the console window (at 535, 202, 621 wide).

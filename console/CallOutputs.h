@@ -3,7 +3,9 @@
 // at all without them (no recogniser runs), else the printed lines and the
 // journal window.
 #include "console/Options.h"
+#include "decode/Record.h"
 
+#include <functional>
 #include <memory>
 
 namespace zant {
@@ -19,6 +21,9 @@ class CallOutputs {
   ~CallOutputs();
   // After the console window is shown: the journal opens beside it.
   void show();
+  // One more receiver of every record from now on (user-interface thread);
+  // nothing when the options asked for no recogniser.
+  void addListener(std::function<void(const decode::Record&)> listener);
 
  private:
   std::unique_ptr<CallRecords> records_;

@@ -5,6 +5,7 @@
 #include "audio/DeviceError.h"
 #include "audio/Result.h"
 #include "console/StatusText.h"
+#include "console/ToneLog.h"
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
 #include "monitor/ALAudioIn.h"
@@ -71,6 +72,7 @@ void TForm1::FormCreate() {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  ToneLog::reset(0);
   audio.CloseWaveOut();
 }
 
@@ -111,7 +113,9 @@ void TForm1::QueueToneBlock(int block, bool pilot) {
       audio.FillPilotToneBlock(block);
     else
       audio.FillToneBlock(block);
-    if (const int rc = audio.WriteBlock(block); rc != sound::kOk) reportRefused(block, rc);
+    const int rc = audio.WriteBlock(block);
+    ToneLog::block(sequenceGeneration_, block, pilot, rc, audio);
+    if (rc != sound::kOk) reportRefused(block, rc);
   }
   audio.SampleCount += Audio::kBlockSamples;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -132,9 +136,11 @@ bool TForm1::PlaySequence(const ToneSequence& sequence) {
   // delays the sound instead of cutting a gap into it.
   refusalReported_ = false;
   if (audio.blocksReady()) {
+    ToneLog::reset(me);
     audio.ResetWaveOut();
     audio.HoldSequence();
   }
+  ToneLog::start(me, sequence, audio);
   std::int32_t freq = sequence.firstHz;
   std::int32_t count = 0;
   for (int b = 0; b < sequence.blocks; ++b) {
@@ -147,7 +153,9 @@ bool TForm1::PlaySequence(const ToneSequence& sequence) {
   }
   if (sequenceGeneration_ != me) return false;
   if (audio.blocksReady()) {
-    if (const int rc = audio.EndSequence(); rc != sound::kOk) reportRefused(sequence.blocks, rc);
+    const int rc = audio.EndSequence();
+    ToneLog::release(me, audio);
+    if (rc != sound::kOk) reportRefused(sequence.blocks, rc);
   }
   return true;
 }
@@ -244,6 +252,21 @@ void TForm1::FreeButton41Click(TFreeButton*) {
   FreeButton(40)->setButtonEnabled(true);
   FreeButton(41)->setButtonEnabled(false);
   ALAudioOut1->setEnabled(false);
+}
+
+// ---- remote reset ----
+
+void TForm1::ResetToStart() {
+  guarded([this] {
+    // A sequence being queued sees a newer one and writes no more.
+    ++sequenceGeneration_;
+    if (audio.blocksReady()) audio.ResetWaveOut();
+    ALSignalGen1->setEnabled(false);
+    ALAudioOut1->setEnabled(false);
+    FreeButton(40)->setButtonEnabled(true);
+    FreeButton(41)->setButtonEnabled(true);
+    SelectMode(0);
+  });
 }
 
 // ---- frequency readout ----

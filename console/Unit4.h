@@ -5,8 +5,8 @@
 // Re-entry. Every tone sequence runs all pending window messages after each
 // block it writes (QueueToneBlock), so the window stays live while a call
 // is being queued. Any handler can therefore run inside any other: another
-// click, a mode change, press-to-talk, the frequency timer, even the close
-// of the window. State that a handler keeps must stay right when another
+// click, a mode change, press-to-talk, a remote command (which is a click
+// on the button), the frequency timer, even the close of the window. State that a handler keeps must stay right when another
 // handler runs in the middle of it: take what the handler acts on (the
 // mode, the tones) into locals when it starts; after every block, look
 // whether a newer sequence took over (sequenceGeneration_) and stop writing
@@ -88,6 +88,15 @@ class TForm1 : public QWidget {
   void FreeButton41Click(TFreeButton* Sender);
   // Called on the capture thread; the text is set on the user-interface thread.
   void ALSpectrum1FrequencyResult(TALSpectrum* Sender, std::int32_t AChannel, double Frequency, double MaxFrequency);
+
+  // ---- remote control ----
+  // The newest frequency readout in hertz (0 before the first).
+  std::int64_t LatestFrequency() const { return latestFrequency_.load(std::memory_order_acquire); }
+  // Back to the state after start-up: a sequence being queued stops, the
+  // output is cut, the pilot and its stream output are off, "ПРД" and
+  // "ПРМ" take clicks again, mode 0. A device failure is shown as a
+  // click's is.
+  void ResetToStart();
 
   ConsoleMode CurrentMode = 0;
   std::array<TFreeButton*, kChannelCount + 1> ChannelButtons{};  // 1..30

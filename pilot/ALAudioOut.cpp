@@ -9,6 +9,9 @@
 
 namespace zant {
 
+using sound::SoundEventKind;
+using sound::SoundLog;
+
 TALAudioOut::TALAudioOut()
     : pool_(kPoolBlocks, pilot::kBlockSamples),
       written_(kPoolBlocks),
@@ -29,6 +32,10 @@ void TALAudioOut::setEnabled(bool on) {
   if (on == Enabled()) return;
   if (!on) {
     enabled_.store(false, std::memory_order_release);
+    if (SoundLog::on()) {
+      std::lock_guard device(deviceMutex_);
+      logEvent(SoundLog::Thread::UserInterface, SoundEventKind::PilotOff, false);
+    }
     return;
   }
   std::lock_guard device(deviceMutex_);
@@ -68,10 +75,12 @@ void TALAudioOut::streamEnd() {
   // A pad refused by a dead connection changes nothing that can be heard;
   // the next switch-on opens a fresh one.
   [[maybe_unused]] const int padded = connection_.padEnd();
+  if (SoundLog::on()) logEvent(SoundLog::Thread::UserInterface, SoundEventKind::PilotEnd, true);
   // A stream shorter than the prefill is still heard in full.
   if (!started_ && paused_) {
     if (const int rc = connection_.restart(); rc != sound::kOk) throw DeviceError(kCantRestart, unsigned(rc));
     started_ = true;
+    if (SoundLog::on()) logEvent(SoundLog::Thread::UserInterface, SoundEventKind::PilotPlay, true);
   }
 }
 
@@ -113,6 +122,8 @@ void TALAudioOut::openConnection() {
   }
   if (const int rc = connection_.open(format_->streamFormat(), /*startPaused=*/true, buffering); rc != sound::kOk)
     fail(rc);
+  ++connections_;
+  if (SoundLog::on()) logEvent(SoundLog::Thread::UserInterface, SoundEventKind::PilotOpen, false);
   // 4. Held until the prefill is complete.
   if (const int prc = connection_.pause(); prc != sound::kOk) throw DeviceError(kCantPause, unsigned(prc));
 }
@@ -128,6 +139,7 @@ void TALAudioOut::closeConnection() {
     open_ = false;
   }
   // 2. Playback stops at once; the tail still queued is cut.
+  if (SoundLog::on()) logEvent(SoundLog::Thread::UserInterface, SoundEventKind::PilotClose, true);
   const int rc = connection_.reset();
   // 3. The notification thread ends.
   notifier_.stop();
@@ -157,7 +169,19 @@ void TALAudioOut::queueBlock(std::span<const std::int16_t> samples) {
     const auto block = pool_.block(index);
     std::copy(samples.begin(), samples.end(), block.begin());
     const std::uint64_t tag = ++nextTag_;
-    if (connection_.write(block.data(), samples.size_bytes(), tag) != sound::kOk) {
+    const int rc = connection_.write(block.data(), samples.size_bytes(), tag);
+    if (SoundLog::on()) {
+      // The position is read under the connection's lock, as the write has
+      // just taken it; the log itself never waits.
+      const std::int64_t end = std::int64_t(connection_.position());
+      const std::int64_t bytes = std::int64_t(samples.size_bytes());
+      SoundLog::record(SoundLog::Thread::PilotProducer, {.kind = SoundEventKind::PilotBlock,
+                                                         .id = connections_,
+                                                         .pos = rc == sound::kOk ? end - bytes : end,
+                                                         .bytes = bytes,
+                                                         .rc = rc});
+    }
+    if (rc != sound::kOk) {
       pool_.give(index);
       return;
     }
@@ -171,7 +195,10 @@ void TALAudioOut::queueBlock(std::span<const std::int16_t> samples) {
   queuedMs_ += pilot::wholeMs(frames, rate);
   if (queuedMs_ <= PrefillInterval) return;
   paused_ = false;
-  if (connection_.restart() == sound::kOk) started_ = true;
+  if (connection_.restart() == sound::kOk) {
+    started_ = true;
+    if (SoundLog::on()) logEvent(SoundLog::Thread::PilotProducer, SoundEventKind::PilotPlay, true);
+  }
 }
 
 // A block handed back, on the notification thread. Notices come in write
@@ -180,6 +207,12 @@ void TALAudioOut::blockDone(std::uint64_t tag) {
   std::lock_guard lock(connectionMutex_);
   if (written_.empty() || written_.front().tag != tag) return;
   pool_.give(written_.pop().block);
+}
+
+void TALAudioOut::logEvent(SoundLog::Thread from, SoundEventKind kind, bool withPosition) {
+  SoundLog::record(from, {.kind = kind,
+                          .id = connections_,
+                          .pos = withPosition ? std::int64_t(connection_.position()) : std::int64_t(-1)});
 }
 
 TALAudioOut::State TALAudioOut::state() const {

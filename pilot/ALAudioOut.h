@@ -9,6 +9,7 @@
 // the connection's notification thread.
 #include "audio/BlockRing.h"
 #include "audio/OutputConnection.h"
+#include "audio/SoundLog.h"
 #include "audio/StreamReceiver.h"
 #include "pilot/BlockPool.h"
 #include "pilot/ExtensibleFormat.h"
@@ -62,6 +63,8 @@ class TALAudioOut : public SampleReceiver {
   void closeConnection();
   void queueBlock(std::span<const std::int16_t> samples);
   void blockDone(std::uint64_t tag);
+  // Tells the sound log about the open connection (device mutex held).
+  void logEvent(sound::SoundLog::Thread from, sound::SoundEventKind kind, bool withPosition);
 
   std::atomic<bool> enabled_{false};
 
@@ -74,6 +77,7 @@ class TALAudioOut : public SampleReceiver {
   bool ended_ = false;  // end of stream reached the open connection
   std::uint64_t queuedMs_ = 0;
   std::uint64_t nextTag_ = 0;
+  std::int64_t connections_ = 0;  // opened so far: the connection's number in the sound log
 
   // The connection lock: guards the open flag, the pool and the list.
   mutable std::mutex connectionMutex_;

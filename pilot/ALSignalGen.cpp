@@ -1,10 +1,16 @@
 #include "pilot/ALSignalGen.h"
 
+#include "audio/SoundLog.h"
 #include "pilot/MillisecondTimer.h"
 #include "threads/ThreadAffinity.h"
 #include "threads/ThreadName.h"
 
+#include <cmath>
+
 namespace zant {
+
+using sound::SoundEventKind;
+using sound::SoundLog;
 
 TALSignalGen::TALSignalGen() : TALSignalGen(&pilot::MillisecondTimer::instance()) {}
 
@@ -32,6 +38,10 @@ void TALSignalGen::start() {
     std::lock_guard lock(toneMutex_);
     tone_.start(Frequency, kSampleRate, Amplitude, Phase);
   }
+  ++run_;
+  if (SoundLog::on())
+    SoundLog::record(SoundLog::Thread::UserInterface,
+                     {.kind = SoundEventKind::PilotGenOn, .id = run_, .hz = std::llround(Frequency), .amp = Amplitude});
   enabled_ = true;
   // 2. The stream format goes downstream before any block.
   if (output_) output_->streamStart(pilot::pilotFormat());
@@ -50,6 +60,8 @@ void TALSignalGen::stop() {
   producer_.join();
   clock_.reset();
   enabled_ = false;
+  if (SoundLog::on())
+    SoundLog::record(SoundLog::Thread::UserInterface, {.kind = SoundEventKind::PilotGenOff, .id = run_});
 }
 
 // The producer thread: one block per clock signal; pending signals are
@@ -60,11 +72,14 @@ void TALSignalGen::produce() {
   // On the timer's processor, its signal wakes this thread without waking
   // a second processor.
   threads::keepCurrentThreadOn(ticks_->processor());
-  while (clock_->waitBlock()) {
+  for (std::int64_t made = 0; clock_->waitBlock(); ++made) {
     {
       std::lock_guard lock(toneMutex_);
       tone_.fill(block_);
     }
+    if (SoundLog::on())
+      SoundLog::record(SoundLog::Thread::PilotProducer,
+                       {.kind = SoundEventKind::PilotGenBlock, .id = run_, .block = made});
     if (!output_) continue;
     try {
       output_->streamData(block_);

@@ -50,6 +50,9 @@ class TALSignalGen {
 
   pilot::TickSource* ticks_;
   bool enabled_ = false;  // user-interface thread only
+  // Switch-ons so far, naming the run in the sound log: written by the
+  // user-interface thread before the producer starts, read by the producer.
+  std::int64_t run_ = 0;
   SampleReceiver* output_ = nullptr;
   std::unique_ptr<pilot::BlockClock> clock_;
   std::thread producer_;

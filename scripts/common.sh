@@ -11,8 +11,10 @@ ZANT_PACKAGES=(
   libsndfile1-dev libsoxr-dev espeak-ng
   clang libclang-rt-14-dev
   pulseaudio pulseaudio-utils
+  librsvg2-bin appstream desktop-file-utils lintian man-db
   xvfb xdotool x11-utils x11vnc xauth libx11-dev procps iproute2
   fonts-dejavu-core fonts-liberation
+  python3-pyvisa python3-pyvisa-py lxi-tools
 )
 
 # Debian packages of the PipeWire sound server; installed only for a test run
@@ -20,6 +22,20 @@ ZANT_PACKAGES=(
 ZANT_PIPEWIRE_PACKAGES=(pipewire pipewire-pulse wireplumber dbus-daemon)
 
 zant_log() { printf 'zant: %s\n' "$*" >&2; }
+
+# Checks a package with lintian: any error or warning fails (its exit code
+# alone would let warnings through).
+zant_lintian() {
+  local out rc=0
+  out=$(lintian --fail-on error,warning "$1" 2>&1) || rc=$?
+  out=$(printf '%s\n' "$out" | grep -v 'running with root privileges' || true)
+  if [ "$rc" -ne 0 ] || [ -n "$out" ]; then
+    zant_log "lintian on $(basename "$1"):"
+    printf '%s\n' "$out" >&2
+    return 1
+  fi
+  zant_log "lintian: no error, no warning"
+}
 
 # CPU ticks (user + system, in 1/CLK_TCK s) of /proc/PID or of one of its
 # threads, /proc/PID/task/TID; the fields after the command name, which may

@@ -4,6 +4,7 @@
 #include "audio/OutputConnection.h"
 #include "audio/Result.h"
 #include "support/MonitorTap.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,23 @@ namespace {
 using namespace std::chrono_literals;
 constexpr std::size_t kBlock = 1024;
 
+using Clock = std::chrono::steady_clock;
+
 struct Returned {
   std::mutex m;
   std::vector<std::pair<std::uint64_t, bool>> items;
+  std::vector<Clock::time_point> times;  // when each came back
   void add(std::uint64_t t, bool filled) {
     std::lock_guard l(m);
     items.emplace_back(t, filled);
+    times.push_back(Clock::now());
   }
   std::vector<std::pair<std::uint64_t, bool>> get() {
     std::lock_guard l(m);
     return items;
+  }
+  [[nodiscard]] bool waitFor(std::size_t n) {
+    return test::waitUntil([&] { return get().size() >= n; }, 5s);
   }
 };
 
@@ -49,12 +57,13 @@ TEST_F(InputConnectionTest, QueuedBlocksFillInOrderWithThePlayedSound) {
   ASSERT_EQ(out.open(format), kOk);
   std::vector<std::int16_t> ramp(6000);
   for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = std::int16_t(1 + i);
-  std::this_thread::sleep_for(100ms);
+  // The recording runs once its first block came back full.
+  ASSERT_TRUE(returned.waitFor(1));
   ASSERT_EQ(out.write(ramp.data(), ramp.size() * 2, 0), kOk);
   ASSERT_EQ(out.padEnd(), kOk);
-  std::this_thread::sleep_for(900ms);
+  EXPECT_TRUE(returned.waitFor(blocks.size())) << "every queued block fills within about 560 ms";
   const auto got = returned.get();
-  ASSERT_EQ(got.size(), blocks.size()) << "every queued block fills within about 560 ms";
+  ASSERT_EQ(got.size(), blocks.size());
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].first, i);
     EXPECT_TRUE(got[i].second);
@@ -88,14 +97,21 @@ TEST_F(InputConnectionTest, RecordingIsPacedBySoundCard) {
   std::vector<std::vector<std::int16_t>> blocks(kBlocks, std::vector<std::int16_t>(kBlock));
   ASSERT_EQ(in.open(format, kBlock), kOk);
   for (int b = 0; b < kBlocks; ++b) ASSERT_EQ(in.addBuffer(blocks[b].data(), b), kOk);
+  const auto started = Clock::now();
   ASSERT_EQ(in.start(), kOk);
-  std::this_thread::sleep_for(1000ms);
-  // About 21.5 blocks a second: never more than the sound that exists.
-  const auto n = returned.get().size();
+  // About 21.5 blocks a second: never more than the sound that exists,
+  // less a block and a half the server may hold at the start. The 15th
+  // block (697 ms of sound) comes no sooner than 13.5 blocks of sound
+  // (627 ms) and within a second.
+  constexpr std::size_t kCounted = 15;
+  const bool arrived = returned.waitFor(kCounted);
   // Closed before the blocks go: the stream may still be filling them.
   in.close();
-  EXPECT_GE(n, 15u);
-  EXPECT_LE(n, 23u);
+  ASSERT_TRUE(arrived);
+  std::lock_guard l(returned.m);
+  const double ms = std::chrono::duration<double, std::milli>(returned.times[kCounted - 1] - started).count();
+  EXPECT_GE(ms, (kCounted - 1.5) * kBlock * 1000.0 / 22050);
+  EXPECT_LE(ms, 1000.0);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include "audio/PulseContext.h"
 #include "audio/Result.h"
 #include "support/MonitorTap.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -19,6 +21,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kBlock = 1103;
+constexpr std::size_t kRate = 22050;
+constexpr std::size_t kPad = 2048;  // the silence padEnd puts behind the last block
+// A notice follows its block's sound within one look at the server's clock
+// (at most 50 ms apart): once the recording holds a tenth of a second past
+// a block, its notice, or a wrong one, has come.
+constexpr std::size_t kNoticeMargin = kRate / 10;
 
 // Block b holds a distinct pattern that never repeats inside the test.
 std::vector<std::int16_t> pattern(int b) {
@@ -37,6 +45,9 @@ struct Recorder {
   std::vector<std::uint64_t> get() {
     std::lock_guard l(m);
     return tags;
+  }
+  [[nodiscard]] bool waitFor(std::size_t n) {
+    return test::waitUntil([&] { return get().size() >= n; }, 5s);
   }
 };
 
@@ -70,7 +81,8 @@ TEST_F(OutputConnectionTest, BlocksPlayBackToBackBitExactWithOneNoticeEachInOrde
   // Silence behind the end: no notice of its own, and the end sounds at
   // once also where the server plays only whole cycles.
   ASSERT_EQ(out.padEnd(), kOk);
-  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(tap.waitForSound(6 * kBlock + kPad + kNoticeMargin, 5s));
+  ASSERT_TRUE(done.waitFor(6));
   expectPlayedInOrder(tap.samples(), 6);
   EXPECT_EQ(done.get(), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(out.outstanding(), 0u);
@@ -83,10 +95,11 @@ TEST_F(OutputConnectionTest, BlocksWrittenAfterTheQueueRanDryGetTheirNoticesToo)
   std::vector<std::vector<std::int16_t>> blocks;
   for (int b = 0; b < 4; ++b) blocks.push_back(pattern(b));
   for (int b = 0; b < 2; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
-  std::this_thread::sleep_for(600ms);
+  // Both notices mean both blocks were heard: the queue has run dry.
+  ASSERT_TRUE(done.waitFor(2));
   ASSERT_EQ(done.get(), (std::vector<std::uint64_t>{0, 1}));
   for (int b = 2; b < 4; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(done.waitFor(4));
   EXPECT_EQ(done.get(), (std::vector<std::uint64_t>{0, 1, 2, 3}));
   EXPECT_EQ(out.outstanding(), 0u);
 }
@@ -98,7 +111,8 @@ TEST_F(OutputConnectionTest, BurstOfEightyBlocksIsAcceptedWhole) {
   for (int b = 0; b < 80; ++b) blocks.push_back(pattern(b));
   for (int b = 0; b < 80; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
   ASSERT_EQ(out.padEnd(), kOk);
-  std::this_thread::sleep_for(4500ms);
+  ASSERT_TRUE(tap.waitForSound(80 * kBlock + kPad + kNoticeMargin, 10s));
+  ASSERT_TRUE(done.waitFor(80));
   expectPlayedInOrder(tap.samples(), 80);
   EXPECT_EQ(done.get().size(), 80u);
 }
@@ -109,14 +123,18 @@ TEST_F(OutputConnectionTest, ResetCutsAtOnceAndHandsEveryBlockBack) {
   std::vector<std::vector<std::int16_t>> blocks;
   for (int b = 0; b < 40; ++b) blocks.push_back(pattern(b));
   for (int b = 0; b < 40; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
-  std::this_thread::sleep_for(300ms);
+  // Cut while it plays: the first blocks came back played, the rest come
+  // back from the reset.
+  ASSERT_TRUE(done.waitFor(2));
   ASSERT_EQ(out.reset(), kOk);
+  const std::size_t atReset = tap.size();
   // Every block is back right away, in write order.
   const auto tags = done.get();
   ASSERT_EQ(tags.size(), 40u);
   for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(tags[i], i);
   EXPECT_EQ(out.outstanding(), 0u);
-  std::this_thread::sleep_for(400ms);
+  // Nothing more may be heard: a fixed stretch of recording after the cut.
+  ASSERT_TRUE(tap.waitFor(atReset + kRate * 4 / 10, 5s));
   const auto rec = tap.samples();
   const long start = test::firstNonZero(rec);
   ASSERT_GE(start, 0);
@@ -134,11 +152,13 @@ TEST_F(OutputConnectionTest, PausedConnectionHoldsUntilRestart) {
   for (int b = 0; b < 3; ++b) blocks.push_back(pattern(b));
   for (int b = 0; b < 3; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
   ASSERT_EQ(out.padEnd(), kOk);
-  std::this_thread::sleep_for(400ms);
+  // Nothing may be heard while paused: a fixed stretch of recording.
+  ASSERT_TRUE(tap.waitFor(tap.size() + kRate * 4 / 10, 5s));
   EXPECT_EQ(test::firstNonZero(tap.samples()), -1) << "a paused connection played";
   EXPECT_TRUE(done.get().empty());
   ASSERT_EQ(out.restart(), kOk);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(tap.waitForSound(3 * kBlock + kPad + kNoticeMargin, 5s));
+  ASSERT_TRUE(done.waitFor(3));
   expectPlayedInOrder(tap.samples(), 3);
   EXPECT_EQ(done.get().size(), 3u);
 }
@@ -155,12 +175,13 @@ TEST_F(OutputConnectionTest, HeldBlocksReachTheServerOnlyAtReleaseThenPlayWhole)
   out.hold();
   for (int b = 0; b < 4; ++b) {
     ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
-    std::this_thread::sleep_for(120ms);
+    std::this_thread::sleep_for(120ms);  // slow writes, longer than the server's buffer, and nothing heard
   }
   EXPECT_EQ(test::firstNonZero(tap.samples()), -1) << "a held block was heard before the release";
   ASSERT_EQ(out.padEnd(), kOk);
   ASSERT_EQ(out.release(), kOk);
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(tap.waitForSound(4 * kBlock + kPad + kNoticeMargin, 5s));
+  ASSERT_TRUE(done.waitFor(4));
   expectPlayedInOrder(tap.samples(), 4);
   EXPECT_EQ(done.get(), (std::vector<std::uint64_t>{0, 1, 2, 3}));
 }
@@ -178,11 +199,12 @@ TEST_F(OutputConnectionTest, BlocksSentOnRequestPlayBackToBackWithTheirNotices) 
   for (int b = 0; b < 7; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
   ASSERT_EQ(out.restart(), kOk);
   for (int b = 7; b < kBlocks; ++b) {
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(50ms);  // the pilot's pace
     ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
   }
   ASSERT_EQ(out.padEnd(), kOk);
-  std::this_thread::sleep_for(900ms);
+  ASSERT_TRUE(tap.waitForSound(kBlocks * kBlock + kPad + kNoticeMargin, 5s));
+  ASSERT_TRUE(done.waitFor(kBlocks));
   expectPlayedInOrder(tap.samples(), kBlocks);
   const auto tags = done.get();
   ASSERT_EQ(tags.size(), std::size_t(kBlocks));
@@ -202,6 +224,9 @@ TEST_F(OutputConnectionTest, BlocksWrittenAfterAResetPlayAndComeBack) {
     for (int b = 0; b < 2; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
     ASSERT_EQ(out.restart(), kOk);
     for (int b = 2; b < 7; ++b) ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(b)), kOk);
+    // A moment for the server to take its first request of data, so the
+    // reset finds blocks at the server and, sent on request, in the
+    // connection (nothing tells when; a step of the scenario).
     std::this_thread::sleep_for(30ms);
     ASSERT_EQ(out.reset(), kOk);
     ASSERT_EQ(done.get().size(), 7u);
@@ -209,8 +234,9 @@ TEST_F(OutputConnectionTest, BlocksWrittenAfterAResetPlayAndComeBack) {
     ASSERT_EQ(out.write(blocks[7].data(), kBlock * 2, 7), kOk);
     ASSERT_EQ(out.padEnd(), kOk);
     ASSERT_EQ(out.restart(), kOk);
-    std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(done.get().size(), 8u) << "the block written after the reset did not come back";
+    ASSERT_TRUE(tap.waitForSound(kBlock + kPad + kNoticeMargin, 5s));
+    EXPECT_TRUE(done.waitFor(8)) << "the block written after the reset did not come back";
+    EXPECT_EQ(done.get().size(), 8u);
     EXPECT_EQ(out.outstanding(), 0u);
     const auto rec = tap.samples();
     const long start = test::firstNonZero(rec);
@@ -232,11 +258,12 @@ TEST_F(OutputConnectionTest, TwoConnectionsAreMixed) {
   ASSERT_EQ(second.write(b.data(), b.size() * 2, 0), kOk);
   ASSERT_EQ(out.restart(), kOk);
   ASSERT_EQ(second.restart(), kOk);
-  std::this_thread::sleep_for(600ms);
-  const auto rec = tap.samples();
-  long mixed = 0;
-  for (auto s : rec) mixed += s == 1234;
-  EXPECT_GT(mixed, long(kBlock * 2)) << "the two streams were not heard together";
+  const auto mixed = [&] {
+    const auto rec = tap.samples();
+    return std::count(rec.begin(), rec.end(), std::int16_t(1234));
+  };
+  EXPECT_TRUE(test::waitUntil([&] { return mixed() > long(kBlock * 2); }, 5s))
+      << "the two streams were not heard together: " << mixed() << " mixed samples";
 }
 
 TEST_F(OutputConnectionTest, WriteToClosedConnectionFailsWithoutNotice) {

@@ -62,14 +62,15 @@ TEST_F(ChannelButtonsTest, ClickOnDisabledChannelLeavesItsLookAlone) {
   TFreeButton* disabled = form->FreeButton(27);
   const QImage before = look(disabled);
   QTest::mouseClick(disabled, Qt::LeftButton, {}, QPoint(44, 16));
-  pump(100);
+  QTest::qWait(100);  // nothing may change: a fixed wait, the events handled meanwhile
   EXPECT_FALSE(disabled->isLampOn());
   EXPECT_EQ(look(disabled), before);
 
   TFreeButton* enabled = form->FreeButton(26);
   const QImage enabledBefore = look(enabled);
   QTest::mouseClick(enabled, Qt::LeftButton, {}, QPoint(44, 16));
-  pump(100);
+  EXPECT_TRUE(waitUntil([&] { return enabled->isLampOn() && look(enabled) != enabledBefore; }, std::chrono::seconds(5),
+                        Events::Run));
   EXPECT_TRUE(enabled->isLampOn());
   EXPECT_NE(look(enabled), enabledBefore);
 }

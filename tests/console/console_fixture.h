@@ -6,6 +6,7 @@
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
 #include "support/MonitorTap.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -13,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace zant::test {
@@ -32,6 +33,10 @@ inline std::vector<std::int16_t> expectedSequence(int f1, int f2, int blocks, in
   }
   return out;
 }
+
+// Silence checked after a sequence: a block played twice, a cut sequence
+// going on or a pilot left on would be heard within half a second.
+constexpr std::size_t kSilenceAfter = 22050 / 2;
 
 // Index of the first place where `needle` starts in `hay` (its first 64
 // samples match), or -1.
@@ -56,24 +61,34 @@ class ConsoleTest : public ::testing::Test {
     if (form) form->FormDestroy();
   }
 
-  // Waits for `ms` while keeping the event loop alive.
-  static void pump(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  // Waits, running the event loop, until the tap has begun to record: what
+  // is played after this is found behind silence.
+  [[nodiscard]] static bool tapRecording(const MonitorTap& tap) {
+    return tap.ok() && waitUntil([&] { return tap.size() > 0; }, std::chrono::seconds(3), Events::Run);
+  }
+
+  // Waits, running the event loop, until the recording holds the sequence
+  // found at `start(rec)` (-1: not yet) and kSilenceAfter samples behind it.
+  [[nodiscard]] static bool waitHeardThenSilence(const MonitorTap& tap, std::size_t samples,
+                                                 const std::function<long(const std::vector<std::int16_t>&)>& start) {
+    const auto deadline = std::chrono::milliseconds(samples * 1000 / 22050) + std::chrono::seconds(5);
+    return waitUntil(
+        [&] {
+          const auto rec = tap.samples();
+          const long at = start(rec);
+          return at >= 0 && rec.size() >= std::size_t(at) + samples + kSilenceAfter;
+        },
+        deadline, Events::Run);
   }
 
   // Runs an action, waits until its sound has played and checks that the
   // recording holds exactly the expected sequence followed by silence.
   void expectSends(const std::function<void()>& action, const std::vector<std::int16_t>& want) {
     MonitorTap tap;
-    ASSERT_TRUE(tap.ok());
-    pump(50);
+    ASSERT_TRUE(tapRecording(tap));
     action();
-    const int ms = int(want.size() * 1000 / 22050) + 700;
-    pump(ms);
+    EXPECT_TRUE(waitHeardThenSilence(tap, want.size(), [&](const auto& rec) { return findSequence(rec, want); }))
+        << "the sequence and the silence after it were not heard";
     const auto rec = tap.samples();
     const long start = findSequence(rec, want);
     ASSERT_GE(start, 1) << "sequence not found in " << rec.size() << " recorded samples";

@@ -56,8 +56,12 @@ TEST_F(ConsoleTest, DisabledChannelsSendNothing) {
     form->SelectMode(c.mode);
     const QString before = status();
     MonitorTap tap;
+    ASSERT_TRUE(tapRecording(tap));
     QTest::mouseClick(form->FreeButton(c.channel), Qt::LeftButton);
-    pump(300);
+    // Nothing may be heard: a fixed stretch of recording, the events handled meanwhile.
+    const std::size_t atClick = tap.size();
+    ASSERT_TRUE(
+        waitUntil([&] { return tap.size() >= atClick + 22050 * 3 / 10; }, std::chrono::seconds(5), Events::Run));
     EXPECT_EQ(status(), before);
     EXPECT_EQ(firstNonZero(tap.samples()), -1) << "mode " << c.mode << " channel " << c.channel;
   }

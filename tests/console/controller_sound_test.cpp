@@ -5,6 +5,10 @@
 #include "pilot/ALAudioOut.h"
 #include "pilot/ALSignalGen.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace zant::test {
 namespace {
 
@@ -116,7 +120,7 @@ TEST_F(ConsoleTest, SlowActionBetweenBlockWritesLeavesNoGap) {
     int written = 0;
     std::function<void()> countWrites = [&] {
       if (++written == c.stallAfterBlocks)
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the slow action
       else
         QTimer::singleShot(0, countWrites);
     };
@@ -156,7 +160,7 @@ TEST_F(ConsoleTest, BlocksRefusedMidSequenceGiveOneLineOnStandardError) {
 TEST_F(ConsoleTest, NestedActionCutsTheOuterSequence) {
   form->SelectMode(1);
   MonitorTap tap;
-  pump(50);
+  ASSERT_TRUE(tapRecording(tap));
   bool nested = false;
   QTimer::singleShot(0, [&] {
     nested = true;
@@ -165,15 +169,19 @@ TEST_F(ConsoleTest, NestedActionCutsTheOuterSequence) {
   form->FreeButton1Click(form->FreeButton(1));
   ASSERT_TRUE(nested);
   EXPECT_EQ(status(), " 2 1071/1649") << "the cut outer call must not overwrite the inner's text";
-  pump(1300);
-  const auto rec = tap.samples();
   const auto inner = expectedSequence(1071, 1649, 10, 5, false);
   // Both calls open with 1071 Hz, so a cut outer looks like the inner for
   // its first samples: look for the place where the inner is heard whole.
-  long start = findSequence(rec, inner);
-  while (start >= 0 &&
-         (rec.size() < start + inner.size() || !std::equal(inner.begin(), inner.end(), rec.begin() + start)))
-    start = findSequence(rec, inner, std::size_t(start) + 1);
+  const auto innerWhole = [&](const std::vector<std::int16_t>& rec) {
+    long start = findSequence(rec, inner);
+    while (start >= 0 &&
+           (rec.size() < start + inner.size() || !std::equal(inner.begin(), inner.end(), rec.begin() + start)))
+      start = findSequence(rec, inner, std::size_t(start) + 1);
+    return start;
+  };
+  EXPECT_TRUE(waitHeardThenSilence(tap, inner.size(), innerWhole));
+  const auto rec = tap.samples();
+  const long start = innerWhole(rec);
   ASSERT_GE(start, 0) << "the inner call was not heard whole";
   for (std::size_t i = 0; i < inner.size(); ++i) ASSERT_EQ(rec[start + i], inner[i]) << i;
   EXPECT_EQ(firstNonZero(rec, start + inner.size()), -1) << "the outer call went on after the inner";

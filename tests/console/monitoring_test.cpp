@@ -7,6 +7,7 @@
 #include "controls/ILSegmentText.h"
 #include "monitor/SLScope.h"
 #include "support/MonitorTap.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -33,7 +34,6 @@ static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace zant::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRate = 22050;
 constexpr double kPeak = 16000.0;  // of the test tones, about half of full scale
 constexpr double kTwoPi = 6.283185307179586;
@@ -176,21 +176,21 @@ class MonitoringTest : public ::testing::Test {
 
   QString readout() const { return form->ILSegmentText2->Text(); }
 
-  // Runs the event loop for `ms`, noting every text the readout shows.
+  // Runs the event loop for `ms`, noting every text the readout shows: a
+  // fixed wait, for what must not change meanwhile.
   void pump(int ms) {
-    pumpUntil([] { return false; }, ms);
+    (void)pumpUntil([] { return false; }, ms);
   }
-  // Runs the event loop until `done` holds (true) or `ms` passed (false).
-  bool pumpUntil(const std::function<bool()>& done, int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      QCoreApplication::processEvents();
-      const QString t = readout();
-      if (shown.empty() || shown.back() != t) shown.push_back(t);
-      if (done()) return true;
-      if (Clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
+  // Runs the event loop until `done` holds (true) or `ms` passed (false),
+  // noting every text the readout shows.
+  [[nodiscard]] bool pumpUntil(const std::function<bool()>& done, int ms) {
+    return waitUntil(
+        [&] {
+          const QString t = readout();
+          if (shown.empty() || shown.back() != t) shown.push_back(t);
+          return done();
+        },
+        std::chrono::milliseconds(ms), Events::Run);
   }
   bool waitReadout(const QString& text, int ms) {
     return pumpUntil([&] { return readout() == text; }, ms);
@@ -229,7 +229,8 @@ TEST_P(SteadyToneTest, ReadoutAndViewsShowTheTone) {
   SteadyTone tone(c.hz, kPeak);
   ASSERT_TRUE(tone.ok());
   ASSERT_TRUE(waitReadout(c.text, 4000)) << "readout shows " << readout().toStdString();
-  // 1. It stays there while the tone lasts (several blocks, several refreshes).
+  // 1. It stays there while the tone lasts (several blocks, several
+  //    refreshes): a fixed wait, as nothing may change.
   const std::size_t from = shown.size() - 1;
   pump(400);
   for (const QString& t : shownSince(from)) EXPECT_EQ(t.toStdString(), c.text) << "readout left the tone's bin";
@@ -265,7 +266,11 @@ TEST_F(MonitoringTest, SilenceAfterAToneShowsZeroAndFlatLines) {
     SteadyTone tone(1000.0, kPeak);
     ASSERT_TRUE(tone.ok());
     ASSERT_TRUE(waitReadout("1034", 4000));
-    pump(300);
+    // Both views' ranges hold the tone before it stops.
+    ASSERT_TRUE(
+        pumpUntil([&] { return form->SLScope1->upperBound() > kPeak && form->SLScope2->upperBound() > 1; }, 4000))
+        << "waveform range to " << form->SLScope1->upperBound() << ", spectrum range to "
+        << form->SLScope2->upperBound();
   }
   ASSERT_TRUE(waitReadout("0", 3000)) << "readout shows " << readout().toStdString();
   // The range forgets the tone once 20 refreshes of silence went by.
@@ -308,7 +313,9 @@ TEST_P(OwnSoundTest, ReadoutFollowsTheConsolesOwnTones) {
   std::vector<QString> want{"0"};
   for (int bin : c.bins) {
     ASSERT_TRUE(waitReadout(binText(bin), 3000)) << "bin " << bin << " never shown; seen " << joined(shownSince(from));
-    pump(250);  // two refreshes of the views while the tone goes on
+    // Two refreshes of the spectrum view while the tone goes on.
+    const int refreshes = form->SLScope2->repaintRequests();
+    ASSERT_TRUE(pumpUntil([&] { return form->SLScope2->repaintRequests() >= refreshes + 2; }, 3000));
     ASSERT_EQ(readout(), binText(bin)) << "tone of bin " << bin << " ended too early to check the view";
     expectSpectrumPeakAt(bin);
     want.push_back(binText(bin));

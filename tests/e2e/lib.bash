@@ -29,9 +29,10 @@ e2e_window() {
   return 1
 }
 
-# Starts the console and waits for its window; sets ZANT_PID and ZANT_WIN.
+# Starts the console (with the arguments given) and waits for its window;
+# sets ZANT_PID and ZANT_WIN.
 e2e_start_zant() {
-  "$ZANT" >"$E2E_TMP/zant.out" 2>"$E2E_TMP/zant.err" &
+  "$ZANT" "$@" >"$E2E_TMP/zant.out" 2>"$E2E_TMP/zant.err" &
   ZANT_PID=$!
   ZANT_WIN=$(e2e_window "ЗАНТ" 15) || { cat "$E2E_TMP/zant.err" >&2; fail "console window did not appear"; }
 }
@@ -68,4 +69,20 @@ e2e_close_expect() {
   wait "$ZANT_PID" || rc=$?
   ZANT_PID=
   [ "$rc" = "$want" ] || { cat "$E2E_TMP/zant.err" >&2; fail "exit code $rc, want $want"; }
+}
+
+# A TCP port of the loopback address that nobody listens on now.
+e2e_free_port() {
+  /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Bytes recorded so far, and a wait until $1 more bytes than $2 are there.
+e2e_record_size() { stat -c %s "$E2E_TMP/rec.raw"; }
+e2e_record_wait() {
+  local want=$(($2 + $1)) i
+  for i in $(seq 100); do
+    [ "$(e2e_record_size)" -ge "$want" ] && return 0
+    sleep 0.05
+  done
+  fail "the recording did not grow by $1 bytes"
 }

@@ -7,6 +7,7 @@
 #include "monitor/ALAudioIn.h"
 #include "support/MonitorTap.h"
 #include "support/NoServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <pulse/error.h>
@@ -28,6 +29,7 @@ namespace zant {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 // Records every call it receives, with the time of each block.
 class RecordingConsumer : public SampleReceiver {
@@ -54,13 +56,8 @@ class RecordingConsumer : public SampleReceiver {
     std::lock_guard lock(m);
     return sizes.size();
   }
-  bool waitBlocks(std::size_t n, int timeoutMs) const {
-    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (blocks() < n) {
-      if (Clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+  [[nodiscard]] bool waitBlocks(std::size_t n, std::chrono::milliseconds deadline) const {
+    return test::waitUntil([&] { return blocks() >= n; }, deadline);
   }
 
   mutable std::mutex m;
@@ -125,12 +122,19 @@ TEST_F(CaptureTest, PlayedSignalComesBackSampleForSampleInPacedBlocks) {
   capture.addOutput(&consumer);
   capture.Start();
   const auto started = Clock::now();
-  ASSERT_TRUE(consumer.waitBlocks(2, 2000));
+  ASSERT_TRUE(consumer.waitBlocks(2, 2s));
   std::vector<std::int16_t> signal(std::size_t(kSeconds * 22050));
   for (std::size_t i = 0; i < signal.size(); ++i) signal[i] = pattern(i);
   { Player player(signal); }
-  // Let the tail of the signal arrive, then stop.
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The signal's last sample and four blocks of silence after it: a block
+  // handed on twice would show there.
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        std::lock_guard lock(consumer.m);
+        const long first = test::firstNonZero(consumer.samples);
+        return first >= 0 && consumer.samples.size() >= std::size_t(first) + signal.size() + 4 * 1024;
+      },
+      5s));
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
   const std::size_t blocks = consumer.blocks();
   capture.Stop();
@@ -164,7 +168,7 @@ TEST_F(CaptureTest, FirstBlockArrivesAboutOneBlockAfterStart) {
   capture.addOutput(&consumer);
   const auto started = Clock::now();
   capture.Start();
-  ASSERT_TRUE(consumer.waitBlocks(1, 2000));
+  ASSERT_TRUE(consumer.waitBlocks(1, 2s));
   std::lock_guard lock(consumer.m);
   const double ms = std::chrono::duration<double, std::milli>(consumer.times.front() - started).count();
   // A block cannot be full before 46.4 ms of sound were recorded.
@@ -179,8 +183,8 @@ TEST_F(CaptureTest, ThrowingConsumerDoesNotStopCapture) {
   capture.addOutput(&failing);
   capture.addOutput(&other);
   capture.Start();
-  ASSERT_TRUE(failing.waitBlocks(6, 3000));
-  ASSERT_TRUE(other.waitBlocks(6, 3000));
+  ASSERT_TRUE(failing.waitBlocks(6, 3s));
+  ASSERT_TRUE(other.waitBlocks(6, 3s));
   EXPECT_TRUE(capture.running());
 }
 
@@ -192,13 +196,13 @@ TEST_F(CaptureTest, StopHandsNothingOnAndLeavesNoThread) {
     TALAudioIn capture;
     capture.addOutput(&consumer);
     capture.Start();
-    ASSERT_TRUE(consumer.waitBlocks(3, 2000));
+    ASSERT_TRUE(consumer.waitBlocks(3, 2s));
     const auto t0 = Clock::now();
     capture.Stop();
     const double stopMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     EXPECT_LT(stopMs, 500.0);
     EXPECT_FALSE(capture.running());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // no block may follow: a fixed wait
     {
       std::lock_guard lock(consumer.m);
       EXPECT_EQ(consumer.ends, 1);
@@ -217,7 +221,7 @@ TEST_F(CaptureTest, StopWaitsForHandOffInProgress) {
     void streamData(std::span<const std::int16_t> v) override {
       RecordingConsumer::streamData(v);
       inside.store(true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // a slow consumer
       inside.store(false);
     }
     std::atomic<bool> inside{false};
@@ -228,14 +232,16 @@ TEST_F(CaptureTest, StopWaitsForHandOffInProgress) {
   const auto until = Clock::now() + std::chrono::seconds(2);
   while (!consumer.inside.load() && Clock::now() < until) std::this_thread::yield();
   ASSERT_TRUE(consumer.inside.load());
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a backlog builds up
+  // A backlog builds up behind the slow consumer, more than the stop may
+  // wait for. Nothing tells how many notices are queued: a fixed step.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   const auto t0 = Clock::now();
   capture.Stop();
   const double stopMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   EXPECT_FALSE(consumer.inside.load());
   EXPECT_LT(stopMs, 1000.0);
   const std::size_t n = consumer.blocks();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // no block may follow: a fixed wait
   EXPECT_EQ(consumer.blocks(), n);
 }
 
@@ -246,7 +252,7 @@ TEST_F(CaptureTest, DisabledCaptureStartsNothing) {
   TALAudioIn capture(settings);
   capture.addOutput(&consumer);
   capture.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // nothing may start: a fixed wait
   EXPECT_EQ(consumer.starts, 0);
   EXPECT_EQ(consumer.blocks(), 0u);
 }
@@ -259,7 +265,7 @@ TEST_F(CaptureTest, DeviceNameDefaultIgnoresCase) {
     TALAudioIn capture(settings);
     capture.addOutput(&consumer);
     capture.Start();
-    EXPECT_TRUE(consumer.waitBlocks(1, 2000)) << name;
+    EXPECT_TRUE(consumer.waitBlocks(1, 2s)) << name;
   }
 }
 

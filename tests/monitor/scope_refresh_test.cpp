@@ -2,6 +2,7 @@
 // at most every 100 ms; what stream start and end do; the pointer mark and
 // the absence of zooming.
 #include "scope_test_support.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -92,15 +93,18 @@ TEST_P(ScopeRefresh, CaptureThreadFloodStaysAtTenPaintsPerSecond) {
         view.streamData(std::span<const double>(spectrum));
       }
       handOffs.fetch_add(1, std::memory_order_relaxed);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // fifty times the timer's rate
     }
   });
-  QTest::qWait(1000);
+  // Five refreshes: half a second of the timer against some 200 hand-offs.
+  const bool refreshed = test::waitUntil([&] { return view.repaintRequests() - asksBefore >= 5; },
+                                         std::chrono::seconds(5), test::Events::Run);
   stop.store(true, std::memory_order_relaxed);
   capture.join();
   const qint64 elapsed = clock.elapsed();
   const int asks = view.repaintRequests() - asksBefore;
   const int paints = view.paintCount() - paintsBefore;
+  EXPECT_TRUE(refreshed) << asks << " repaints asked in " << elapsed << " ms";
   EXPECT_GT(handOffs.load(), asks);
   EXPECT_GE(asks, 1);
   EXPECT_LE(asks, elapsed / 100 + 1);

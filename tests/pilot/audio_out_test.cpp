@@ -12,6 +12,7 @@
 #include "pilot/TickSource.h"
 #include "pilot_test_support.h"
 #include "support/MonitorTap.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,11 @@ using pilot::test::toneRun;
 using State = TALAudioOut::State;
 
 constexpr std::size_t kBlock = 1024;
+constexpr std::size_t kRate = 22050;
+// Silence checked after a tone: longer than all the pilot's connection can
+// hold (a server buffer of 350 ms), so a block left behind or played twice
+// would be heard within it.
+constexpr std::size_t kSilenceAfter = kRate / 2;
 
 class PilotOut : public ::testing::Test {
  protected:
@@ -37,7 +43,7 @@ class PilotOut : public ::testing::Test {
     merger.setOutput(&relay);
     // The tap records from here on; let it settle before sound is made.
     ASSERT_TRUE(tap.ok());
-    ASSERT_TRUE(tap.waitFor(2048, 3000));
+    ASSERT_TRUE(tap.waitFor(2048, 3s));
   }
 
   // "ПРД" and "ПРМ" in mode 0: generator first, output second.
@@ -78,7 +84,8 @@ TEST_F(PilotOut, OutputOnBeforeTheGeneratorEverRanOpensNothingAndIsSilent) {
   EXPECT_NO_THROW(out.setEnabled(true));
   EXPECT_TRUE(out.Enabled());
   EXPECT_EQ(out.state(), State::NoConnection);
-  std::this_thread::sleep_for(300ms);
+  // Nothing may be heard: a fixed stretch of recording.
+  ASSERT_TRUE(tap.waitFor(tap.size() + kRate * 3 / 10, 5s));
   out.setEnabled(false);
   EXPECT_EQ(zant::test::firstNonZero(tap.samples()), -1);
 }
@@ -89,7 +96,8 @@ TEST_F(PilotOut, AfterTheGeneratorRanOutputOnAloneHoldsANewConnectionSilently) {
   // The end of stream reached an output that was on: the format is kept.
   out.setEnabled(true);
   EXPECT_EQ(out.state(), State::Prefilling);
-  std::this_thread::sleep_for(300ms);
+  // Nothing may be heard: a fixed stretch of recording.
+  ASSERT_TRUE(tap.waitFor(tap.size() + kRate * 3 / 10, 5s));
   out.setEnabled(false);
   EXPECT_EQ(zant::test::firstNonZero(tap.samples()), -1);
 }
@@ -98,29 +106,28 @@ TEST_F(PilotOut, SixBlocksAreHeldAndTheSeventhStartsTheExactCosine) {
   press();
   produce(6);
   EXPECT_EQ(out.state(), State::Prefilling);
-  std::this_thread::sleep_for(400ms);
+  // Nothing may be heard before the seventh block: a fixed stretch of recording.
+  ASSERT_TRUE(tap.waitFor(tap.size() + kRate * 4 / 10, 5s));
   EXPECT_EQ(zant::test::firstNonZero(tap.samples()), -1) << "played before the prefill was complete";
-  const std::size_t beforeStart = tap.size();
   produce(1);
   EXPECT_EQ(out.state(), State::Playing);
-  ASSERT_TRUE(tap.waitFor(beforeStart + 7 * kBlock + 22050, 5000));
+  ASSERT_TRUE(tap.waitForSound(7 * kBlock + kSilenceAfter, 5s));
   const auto rec = tap.samples();
   const long start = zant::test::firstNonZero(rec);
   expectPilotAt(rec, start, 7 * kBlock);
   // Nothing more was written: the tone ends after exactly seven blocks.
   EXPECT_EQ(toneRun(rec, std::size_t(start)), 7 * kBlock);
   // Every block came back to the pool once played.
-  EXPECT_TRUE(pilot::test::waitUntil([&] { return out.outstandingBlocks() == 0; }, 2000));
+  EXPECT_TRUE(zant::test::waitUntil([&] { return out.outstandingBlocks() == 0; }, 2s));
 }
 
 TEST_F(PilotOut, ATransmissionOfThreeBlocksStartsAtReleaseAndIsHeardInFull) {
   press();
   produce(3);
   EXPECT_EQ(out.state(), State::Prefilling);
-  const std::size_t atRelease = tap.size();
   release();
   EXPECT_EQ(out.state(), State::Draining);
-  ASSERT_TRUE(tap.waitFor(atRelease + 3 * kBlock + 22050, 5000));
+  ASSERT_TRUE(tap.waitForSound(3 * kBlock + kSilenceAfter, 5s));
   const auto rec = tap.samples();
   const long start = zant::test::firstNonZero(rec);
   expectPilotAt(rec, start, 3 * kBlock);
@@ -133,7 +140,7 @@ TEST_F(PilotOut, ReleaseLetsTheQueuedBlocksPlayOutThenSilence) {
   EXPECT_EQ(out.state(), State::Playing);
   release();
   EXPECT_EQ(out.state(), State::Draining);
-  ASSERT_TRUE(tap.waitFor(tap.size() + 10 * kBlock + 22050, 5000));
+  ASSERT_TRUE(tap.waitForSound(10 * kBlock + kSilenceAfter, 5s));
   const auto rec = tap.samples();
   const long start = zant::test::firstNonZero(rec);
   expectPilotAt(rec, start, 10 * kBlock);
@@ -144,15 +151,24 @@ TEST_F(PilotOut, ReleaseLetsTheQueuedBlocksPlayOutThenSilence) {
 TEST_F(PilotOut, PressingAgainDuringTheTailCutsItAndStartsAtPhaseZeroAfterAFreshPrefill) {
   press();
   produce(12);  // 557 ms queued
-  ASSERT_TRUE(pilot::test::waitUntil([&] { return zant::test::firstNonZero(tap.samples()) >= 0; }, 3000));
+  ASSERT_TRUE(zant::test::waitUntil([&] { return zant::test::firstNonZero(tap.samples()) >= 0; }, 3s));
   release();
   newTransmission();
   press();  // cuts the tail
   EXPECT_EQ(out.state(), State::Prefilling);
   produce(6);
-  std::this_thread::sleep_for(400ms);
+  std::this_thread::sleep_for(400ms);  // the new prefill waits this long for its seventh block
   produce(1);
-  ASSERT_TRUE(tap.waitFor(tap.size() + 7 * kBlock + 22050, 5000));
+  // The new tone read back whole, after the cut tail.
+  ASSERT_TRUE(zant::test::waitUntil(
+      [&] {
+        const auto rec = tap.samples();
+        const long first = zant::test::firstNonZero(rec);
+        if (first < 0) return false;
+        const long second = zant::test::firstNonZero(rec, std::size_t(first) + toneRun(rec, std::size_t(first)));
+        return second >= 0 && rec.size() >= std::size_t(second) + 7 * kBlock;
+      },
+      5s));
   const auto rec = tap.samples();
   const long first = zant::test::firstNonZero(rec);
   ASSERT_GE(first, 0);
@@ -171,7 +187,7 @@ TEST_F(PilotOut, OutputOffAloneDropsLaterBlocksButPlaysWhatItHolds) {
   produce(4);
   EXPECT_EQ(out.state(), State::Playing);
   gen.setEnabled(false);
-  ASSERT_TRUE(tap.waitFor(tap.size() + 8 * kBlock + 22050, 5000));
+  ASSERT_TRUE(tap.waitForSound(8 * kBlock + kSilenceAfter, 5s));
   const auto rec = tap.samples();
   const long start = zant::test::firstNonZero(rec);
   expectPilotAt(rec, start, 8 * kBlock);
@@ -181,14 +197,14 @@ TEST_F(PilotOut, OutputOffAloneDropsLaterBlocksButPlaysWhatItHolds) {
 TEST_F(PilotOut, ToneBlocksOfAnotherConnectionAreHeardMixedWithThePilot) {
   press();
   produce(20);  // 929 ms of pilot
-  ASSERT_TRUE(pilot::test::waitUntil([&] { return zant::test::firstNonZero(tap.samples()) >= 0; }, 3000));
+  ASSERT_TRUE(zant::test::waitUntil([&] { return zant::test::firstNonZero(tap.samples()) >= 0; }, 3s));
   sound::OutputConnection other("other", nullptr);
   ASSERT_EQ(other.open(StreamFormat{}), 0);
   const std::vector<std::int16_t> level(4 * 1103, 1000);
   ASSERT_EQ(other.write(level.data(), level.size() * 2, 0), 0);
   ASSERT_EQ(other.restart(), 0);
   release();
-  ASSERT_TRUE(tap.waitFor(tap.size() + 20 * kBlock + 22050, 5000));
+  ASSERT_TRUE(tap.waitForSound(20 * kBlock, 5s));
   const auto rec = tap.samples();
   const long start = zant::test::firstNonZero(rec);
   ASSERT_GE(start, 0);
@@ -241,7 +257,7 @@ TEST_F(PilotOut, FailedOpenIsReportedBlocksDoNotPileUpAndTheNextPressOpensAgain)
   produce(7);
   EXPECT_EQ(out.state(), State::Playing);
   release();
-  ASSERT_TRUE(tap.waitFor(tap.size() + 7 * kBlock + 22050, 5000));
+  ASSERT_TRUE(tap.waitForSound(7 * kBlock, 5s));
   const auto rec = tap.samples();
   expectPilotAt(rec, zant::test::firstNonZero(rec), 7 * kBlock);
 }

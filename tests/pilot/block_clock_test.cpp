@@ -81,12 +81,14 @@ TEST(BlockClockWait, PendingSignalsAreTakenOneByOneAndStopEndsTheWait) {
   ticks.add(&clock);
   ticks.advance(326);  // seven blocks due, nobody took them yet
   ticks.remove(&clock);
+  ASSERT_EQ(clock.signalled(), 7u);
   std::atomic<int> taken{0};
   std::thread producer([&] {
     while (clock.waitBlock()) taken.fetch_add(1, std::memory_order_relaxed);
   });
-  ASSERT_TRUE(test::waitUntil([&] { return clock.signalled() == 7; }, 1000));
-  // The producer works the backlog off, then waits; stop releases it.
+  // The producer works the backlog off, then waits; stop releases it. No
+  // eighth block may be taken meanwhile: a fixed wait after the seventh.
+  EXPECT_TRUE(zant::test::waitUntil([&] { return taken.load() == 7; }, std::chrono::seconds(5)));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   clock.stop();
   producer.join();
@@ -104,7 +106,8 @@ TEST(BlockClockWait, SignalsBeyondTheSemaphoreMaximumAreDropped) {
   std::thread producer([&] {
     while (clock.waitBlock()) taken.fetch_add(1, std::memory_order_relaxed);
   });
-  ASSERT_TRUE(test::waitUntil([&] { return taken.load() == BlockClock::kMaxPending - 1; }, 5000));
+  EXPECT_TRUE(
+      zant::test::waitUntil([&] { return taken.load() == BlockClock::kMaxPending - 1; }, std::chrono::seconds(5)));
   clock.stop();
   producer.join();
   EXPECT_EQ(taken.load(), BlockClock::kMaxPending - 1);
@@ -120,11 +123,11 @@ TEST(MillisecondTimerLife, RunsFromTheFirstClockToTheLast) {
   timer.remove(&a);
   EXPECT_TRUE(timer.running());
   // About 1 ms per tick: the second clock gets its first block after ~47 ms.
-  ASSERT_TRUE(test::waitUntil([&] { return b.signalled() >= 2; }, 3000));
+  ASSERT_TRUE(zant::test::waitUntil([&] { return b.signalled() >= 2; }, std::chrono::seconds(3)));
   timer.remove(&b);
   EXPECT_FALSE(timer.running());
   const auto after = b.signalled();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no signal may follow: a fixed wait
   EXPECT_EQ(b.signalled(), after);
   // A later first clock starts it again.
   timer.add(&a);
@@ -141,11 +144,11 @@ TEST(MillisecondTimerLife, ClockAddedMidSleepGetsItsFirstBlockOnTime) {
   BlockClock a(kPilotInterval);
   timer.add(&a);
   for (int delayMs : {5, 20, 40}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));  // into the timer's sleep
     BlockClock b(kPilotInterval);
     const auto added = std::chrono::steady_clock::now();
     timer.add(&b);
-    ASSERT_TRUE(test::waitUntil([&] { return b.signalled() >= 1; }, 3000));
+    ASSERT_TRUE(zant::test::waitUntil([&] { return b.signalled() >= 1; }, std::chrono::seconds(3)));
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - added).count();
     timer.remove(&b);
     EXPECT_GE(ms, 46.0) << "added " << delayMs << " ms into the sleep";
@@ -158,7 +161,7 @@ TEST(MillisecondTimerLife, KeepsTheMillisecondRateOverASecond) {
   BlockClock clock(kPilotInterval);
   const auto t0 = std::chrono::steady_clock::now();
   timer.add(&clock);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the span the rate is measured over
   timer.remove(&clock);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   // Absolute deadlines: never more blocks than the elapsed time allows, and

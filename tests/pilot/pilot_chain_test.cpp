@@ -7,6 +7,7 @@
 #include "pilot/MillisecondTimer.h"
 #include "pilot_test_support.h"
 #include "support/MonitorTap.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 constexpr std::size_t kBlock = 1024;
 constexpr double kRate = 22050.0;
+// Silence checked after the tone: longer than all the pilot's connection
+// can hold (a server buffer of 350 ms).
+constexpr std::size_t kSilenceAfter = std::size_t(kRate) / 2;
 
 // The window's chain, created and destroyed in the window's order.
 struct Chain {
@@ -42,7 +46,7 @@ class PilotChain : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(zant::test::serverAvailable()) << "private sound server not reachable";
     ASSERT_TRUE(tap.ok());
-    ASSERT_TRUE(tap.waitFor(2048, 3000));
+    ASSERT_TRUE(tap.waitFor(2048, 3s));
   }
   zant::test::MonitorTap tap;
 };
@@ -52,13 +56,15 @@ TEST_F(PilotChain, PressPlaysTheExactPilotFromAbout326MsAndReleaseLetsTheTailPla
   const std::size_t atPress = tap.size();
   chain.gen->setEnabled(true);
   chain.out->setEnabled(true);
-  std::this_thread::sleep_for(1500ms);
+  // Held until the tone has been heard for half a second: past its first
+  // server buffer, the blocks flow at the timer's pace.
+  ASSERT_TRUE(tap.waitForSound(std::size_t(kRate) / 2, 5s, atPress));
   const std::size_t atRelease = tap.size();
   chain.gen->setEnabled(false);
   chain.out->setEnabled(false);
   const std::size_t blocks = chain.relay.count();
   ASSERT_GE(blocks, 7u);
-  ASSERT_TRUE(tap.waitFor(atRelease + std::size_t(kRate), 5000));
+  ASSERT_TRUE(tap.waitForSound(blocks * kBlock + kSilenceAfter, 5s, atPress));
   const auto rec = tap.samples();
   const long start = zant::test::firstNonZero(rec, atPress);
   ASSERT_GE(start, 0) << "nothing heard";
@@ -78,14 +84,15 @@ TEST_F(PilotChain, ShutDownWhilePlayingCutsTheTailAndEndsEveryThread) {
   auto chain = std::make_unique<Chain>();
   chain->gen->setEnabled(true);
   chain->out->setEnabled(true);
-  ASSERT_TRUE(pilot::test::waitUntil([&] { return chain->out->state() == TALAudioOut::State::Playing; }, 3000));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(zant::test::waitUntil([&] { return chain->out->state() == TALAudioOut::State::Playing; }, 3s));
+  ASSERT_TRUE(tap.waitForSound(1, 5s));
   EXPECT_TRUE(pilot::MillisecondTimer::instance().running());
   chain->shutDown();
   const std::size_t blocks = chain->relay.count();
   EXPECT_FALSE(pilot::MillisecondTimer::instance().running());
   chain.reset();
-  ASSERT_TRUE(tap.waitFor(tap.size() + std::size_t(kRate), 5000));
+  // Nothing more may be heard: a fixed stretch of recording after the cut.
+  ASSERT_TRUE(tap.waitFor(tap.size() + kSilenceAfter, 5s));
   const auto rec = tap.samples();
   const long start = zant::test::firstNonZero(rec);
   ASSERT_GE(start, 0);

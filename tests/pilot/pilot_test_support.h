@@ -1,7 +1,8 @@
 #pragma once
-// Shared helpers of the pilot tests: the direct cosine as a reference, a
-// receiver that records what reaches it, and a wait with a deadline.
+// Shared helpers of the pilot tests: the direct cosine as a reference, and
+// receivers that record or count what reaches them.
 #include "audio/StreamReceiver.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -57,16 +58,6 @@ inline std::size_t toneRun(const std::vector<std::int16_t>& rec, std::size_t sta
   return i - zeros - start;
 }
 
-// Polls `done` every 2 ms until it holds or timeoutMs passed.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 // Records the stream calls that reach it. Data arrives on the producer
 // thread; the test thread reads under the lock.
 class RecordingReceiver : public SampleReceiver {
@@ -109,8 +100,8 @@ class RecordingReceiver : public SampleReceiver {
     std::lock_guard lock(mutex_);
     return events_;
   }
-  bool waitBlocks(std::size_t n, int timeoutMs = 5000) const {
-    return waitUntil([&] { return blockCount() >= n; }, timeoutMs);
+  [[nodiscard]] bool waitBlocks(std::size_t n, std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+    return zant::test::waitUntil([&] { return blockCount() >= n; }, deadline);
   }
 
   // Runs on the producer thread before each block is recorded (set before
@@ -135,8 +126,8 @@ class CountingRelay : public SampleReceiver {
   }
   void streamEnd() override { next_->streamEnd(); }
   std::size_t count() const { return count_.load(std::memory_order_acquire); }
-  bool waitCount(std::size_t n, int timeoutMs = 5000) const {
-    return waitUntil([&] { return count() >= n; }, timeoutMs);
+  [[nodiscard]] bool waitCount(std::size_t n, std::chrono::milliseconds deadline = std::chrono::seconds(5)) const {
+    return zant::test::waitUntil([&] { return count() >= n; }, deadline);
   }
 
  private:

@@ -43,7 +43,7 @@ TEST_F(SignalGen, SwitchOnAnnouncesThePilotFormatThenBlocksFollowTheClock) {
   EXPECT_EQ(f.channels, 1);
   EXPECT_EQ(f.bitsPerSample, 16);
   ticks.advance(46);
-  std::this_thread::sleep_for(30ms);
+  std::this_thread::sleep_for(30ms);  // no block may come: a fixed wait
   EXPECT_EQ(rec.blockCount(), 0u) << "a block before the 47th tick";
   ticks.advance(1);
   ASSERT_TRUE(rec.waitBlocks(1));
@@ -61,7 +61,7 @@ TEST_F(SignalGen, SwitchOffEndsTheStreamAndNoBlockComesAfter) {
   EXPECT_FALSE(gen.Enabled());
   EXPECT_EQ(rec.events(), "SDDDE");
   ticks.advance(1000);
-  std::this_thread::sleep_for(30ms);
+  std::this_thread::sleep_for(30ms);  // no block may come: a fixed wait
   EXPECT_EQ(rec.events(), "SDDDE");
 }
 
@@ -88,13 +88,14 @@ TEST_F(SignalGen, EverySwitchOnStartsAgainAtPhaseZero) {
 }
 
 TEST_F(SignalGen, LateProducerCatchesUpWithTheBlocksDueMeanwhile) {
-  std::atomic<bool> gate{false};
+  std::atomic<bool> held{false}, gate{false};
   rec.beforeData = [&] {
+    held.store(true, std::memory_order_release);
     while (!gate.load(std::memory_order_acquire)) std::this_thread::sleep_for(1ms);
   };
   gen.setEnabled(true);
   ticks.advance(233);  // five blocks due while the first is held
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(zant::test::waitUntil([&] { return held.load(std::memory_order_acquire); }, 5s));
   EXPECT_EQ(rec.blockCount(), 0u);
   gate.store(true, std::memory_order_release);
   ASSERT_TRUE(rec.waitBlocks(5));
@@ -120,14 +121,14 @@ TEST_F(SignalGen, SwitchOffWaitsForTheBlockInProductionAndNothingFollows) {
   std::atomic<bool> inBlock{false};
   rec.beforeData = [&] {
     inBlock.store(true, std::memory_order_release);
-    std::this_thread::sleep_for(40ms);
+    std::this_thread::sleep_for(40ms);  // a slow block
   };
   gen.setEnabled(true);
   ticks.advance(47 * 5);
-  ASSERT_TRUE(pilot::test::waitUntil([&] { return inBlock.load(std::memory_order_acquire); }, 2000));
+  ASSERT_TRUE(zant::test::waitUntil([&] { return inBlock.load(std::memory_order_acquire); }, 5s));
   gen.setEnabled(false);
   // The block in hand was finished before the switch returned, then the
-  // end; pending blocks were dropped, also a while later.
+  // end; pending blocks were dropped, also a while later (a fixed wait).
   std::this_thread::sleep_for(100ms);
   const std::string events = rec.events();
   EXPECT_EQ(events.back(), 'E');
@@ -229,7 +230,7 @@ TEST(SignalGenOnTheTimer, TimerAndProducerKeepToOneProcessor) {
   TALSignalGen gen(&timer);
   gen.setOutput(&watch);
   gen.setEnabled(true);
-  while (watch.blocks.load() < 2) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(zant::test::waitUntil([&] { return watch.blocks.load() >= 2; }, 5s));
   const int cpu = timer.processor();
   ASSERT_GE(cpu, 0);
   const std::vector<std::string> expected{std::to_string(cpu)};

@@ -1,8 +1,9 @@
 #include "support/MonitorTap.h"
 
+#include "support/WaitUntil.h"
+
 #include <pulse/simple.h>
 
-#include <chrono>
 #include <cstdlib>
 
 namespace zant::test {
@@ -44,13 +45,18 @@ std::size_t MonitorTap::size() const {
   return samples_.size();
 }
 
-bool MonitorTap::waitFor(std::size_t n, int timeoutMs) const {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (size() >= n) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return size() >= n;
+bool MonitorTap::waitFor(std::size_t n, std::chrono::milliseconds deadline) const {
+  return waitUntil([&] { return size() >= n; }, deadline);
+}
+
+bool MonitorTap::waitForSound(std::size_t samples, std::chrono::milliseconds deadline, std::size_t from) const {
+  return waitUntil(
+      [&] {
+        std::lock_guard lock(mutex_);
+        const long first = firstNonZero(samples_, from);
+        return first >= 0 && samples_.size() >= std::size_t(first) + samples;
+      },
+      deadline);
 }
 
 long firstNonZero(const std::vector<std::int16_t>& s, std::size_t from) {

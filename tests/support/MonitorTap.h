@@ -3,6 +3,7 @@
 // sink's monitor) on a thread of its own, so a test can read back exactly
 // what was played.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -17,8 +18,14 @@ class MonitorTap {
   // Samples recorded so far.
   std::vector<std::int16_t> samples() const;
   std::size_t size() const;
-  // Waits until at least n samples were recorded (or timeoutMs passed).
-  bool waitFor(std::size_t n, int timeoutMs) const;
+  // Waits until at least n samples were recorded (false: the deadline
+  // passed first). A stretch of recording, not of time: on a loaded
+  // machine the tap may run behind the clock.
+  [[nodiscard]] bool waitFor(std::size_t n, std::chrono::milliseconds deadline) const;
+  // Waits until the recording holds its first sound (at or after sample
+  // `from`) and `samples` samples from there on: what a test played, read
+  // back to its last sample, and whatever margin of silence it checks.
+  [[nodiscard]] bool waitForSound(std::size_t samples, std::chrono::milliseconds deadline, std::size_t from = 0) const;
   bool ok() const { return ok_; }
 
  private:

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# What an idle console costs the sound server. A private server with two null
+# sinks, zant_sink (the console's output) and zant_in (a separate input), and
+# a player feeding a steady tone with its default buffer, as a desktop's other
+# programs do. In rounds, each phase in turn, the server's CPU over a window:
+#   player      the player alone
+#   recorder    the player and a plain recorder (parec, 46 ms) on the monitor
+#   console     the player and the console, left idle
+# in two set-ups: loopback (the player plays into zant_sink; the console and
+# the recorder record its monitor, the console plays into it too, as in the
+# tests) and separate (the player plays into zant_in, whose monitor the
+# console and the recorder record; the console plays into zant_sink). A last
+# phase runs the minimal Qt scope window as the yardstick of the console's
+# own CPU. CPU is read from /proc/<pid>/task/*/schedstat (nanoseconds).
+#   bench/server_idle.sh [--server=pipewire] [ROUNDS=5] [WINDOW=15]
+# Programs from $ZANT_BUILD (default build/): zant, bench/minimal_scope,
+# tests/tonegen.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/common.sh"
+
+server=pulseaudio
+if [ "${1:-}" = --server=pipewire ]; then server=pipewire; shift; fi
+ROUNDS=${1:-5}
+WINDOW=${2:-15}
+WARM=3
+BUILD=${ZANT_BUILD:-$ZANT_ROOT/build}
+ZANT=$BUILD/zant BASE=$BUILD/bench/minimal_scope TONEGEN=$BUILD/tests/tonegen
+for p in "$ZANT" "$BASE" "$TONEGEN"; do
+  [ -x "$p" ] || { echo "missing $p (build the targets zant, minimal_scope and tonegen)" >&2; exit 1; }
+done
+TMP=$(mktemp -d /tmp/zant-server-idle.XXXXXX)
+export XDG_RUNTIME_DIR=$TMP QT_QPA_PLATFORM=xcb
+
+pids=()
+stop_phase() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  pids=()
+}
+cleanup() {
+  stop_phase
+  zant_xvfb_stop || true
+  zant_pulse_stop || true
+  zant_pipewire_stop || true
+  rm -rf "$TMP"
+}
+trap cleanup EXIT INT TERM
+
+if [ "$server" = pipewire ]; then
+  zant_install "${ZANT_PIPEWIRE_PACKAGES[@]}"
+  zant_pipewire_start
+  # The daemon, its pulse server and its session manager.
+  server_pids() {
+    local p
+    for p in $ZANT_PIPEWIRE_PIDS; do
+      case $(cat "/proc/$p/comm" 2>/dev/null) in pipewire | pipewire-pulse | wireplumber) echo "$p" ;; esac
+    done
+  }
+else
+  zant_pulse_start
+  server_pids() { echo "$ZANT_PULSE_PID"; }
+fi
+pactl load-module module-null-sink sink_name=zant_in rate=22050 channels=1 format=s16le norewinds=1 >/dev/null
+zant_xvfb_start
+
+# CPU time in nanoseconds of every thread of the given processes.
+cpu_ns() {
+  local p t sum=0
+  for p in "$@"; do
+    for t in /proc/"$p"/task/*/schedstat; do
+      [ -r "$t" ] && sum=$((sum + $(cut -d' ' -f1 "$t" 2>/dev/null || echo 0)))
+    done
+  done
+  echo "$sum"
+}
+# Per cent of one core for a difference of nanoseconds over seconds.
+pct() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.3f", 100 * n / 1e9 / s}'; }
+now() { date +%s.%N; }
+
+player() {  # sink
+  "$TONEGEN" 1000 100000 12000 | pacat --device="$1" --raw --format=s16le --rate=22050 --channels=1 &
+  pids+=($!)
+}
+recorder() {  # source
+  parec --device="$1" --raw --format=s16le --rate=22050 --channels=1 --latency-msec=46 >/dev/null &
+  pids+=($!)
+}
+APP=
+app() {  # source, program
+  PULSE_SOURCE=$1 "$2" >"$TMP/app.out" 2>&1 &
+  APP=$!
+  pids+=("$APP")
+}
+
+# One phase: set up, warm up, measure the servers (and the program, if any).
+# Appends "phase server% app%" to $TMP/results.
+phase() {
+  local name=$1 setup=$2 s0 a0 t0 secs
+  APP=
+  $setup
+  sleep "$WARM"
+  local servers; servers=$(server_pids | sort -u | tr '\n' ' ')
+  # shellcheck disable=SC2086
+  s0=$(cpu_ns $servers); a0=0; [ -n "$APP" ] && a0=$(cpu_ns "$APP")
+  t0=$(now)
+  sleep "$WINDOW"
+  secs=$(awk -v a="$t0" -v b="$(now)" 'BEGIN {print b - a}')
+  # shellcheck disable=SC2086
+  local s1; s1=$(cpu_ns $servers)
+  local app=-
+  [ -n "$APP" ] && app=$(pct $(( $(cpu_ns "$APP") - a0 )) "$secs")
+  echo "$name $(pct $((s1 - s0)) "$secs") $app" >>"$TMP/results"
+  stop_phase
+}
+
+loop_player() { player zant_sink; }
+loop_recorder() { player zant_sink; recorder zant_sink.monitor; }
+loop_console() { player zant_sink; app zant_sink.monitor "$ZANT"; }
+sep_player() { player zant_in; }
+sep_recorder() { player zant_in; recorder zant_in.monitor; }
+sep_console() { player zant_in; app zant_in.monitor "$ZANT"; }
+scope_window() { player zant_sink; app zant_sink.monitor "$BASE"; }
+
+echo "server_idle: $server, $ROUNDS rounds of 7 phases, ${WINDOW} s windows after ${WARM} s" >&2
+for r in $(seq "$ROUNDS"); do
+  phase loop-player loop_player
+  phase loop-recorder loop_recorder
+  phase loop-console loop_console
+  phase sep-player sep_player
+  phase sep-recorder sep_recorder
+  phase sep-console sep_console
+  phase scope-window scope_window
+  echo "server_idle: round $r done" >&2
+done
+
+median() { sort -n | awk '{a[NR] = $1} END {if (NR == 0) print "-"; else print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+col() { awk -v p="$1" -v c="$2" '$1 == p {print $c}' "$TMP/results" | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
+verdict() { awk -v v="$1" -v lim="$2" 'BEGIN {print (v != "-" && v <= lim) ? "ok" : "OVER"}'; }
+
+printf '\n%-16s %12s %12s   %s\n' "phase" "server, %" "program, %" "windows (server %)"
+for p in loop-player loop-recorder loop-console sep-player sep-recorder sep-console scope-window; do
+  printf '%-16s %12s %12s   %s\n' "$p" "$(col "$p" 2)" "$(col "$p" 3)" \
+    "$(awk -v p="$p" '$1 == p {printf "%s ", $2}' "$TMP/results")"
+done
+lr=$(ratio "$(col loop-console 2)" "$(col loop-recorder 2)")
+sr=$(ratio "$(col sep-console 2)" "$(col sep-recorder 2)")
+cr=$(ratio "$(col sep-console 3)" "$(col scope-window 3)")
+cl=$(ratio "$(col loop-console 3)" "$(col scope-window 3)")
+echo
+echo "server with the idle console / with a plain recorder, loopback: $lr ($(verdict "$lr" 2) for <= 2)"
+echo "server with the idle console / with a plain recorder, separate input: $sr ($(verdict "$sr" 2) for <= 2)"
+echo "console's own CPU / minimal scope window: separate input $cr, loopback $cl ($(verdict "$cr" 1) for <= 1.0)"

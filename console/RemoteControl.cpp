@@ -1,0 +1,120 @@
+#include "console/RemoteControl.h"
+
+#include "console/Unit4.h"
+#include "controls/FreeButton.h"
+#include "controls/ILSegmentText.h"
+#include "pilot/ALSignalGen.h"
+#include "scpi/Instrument.h"
+#include "scpi/Server.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <cstdio>
+
+namespace zant {
+
+namespace {
+
+// The window's buttons by their layout numbers (Unit4Layout.cpp).
+constexpr int kClearButton = 31;
+constexpr int kTalkButton = 32;
+constexpr int kFirstServiceButton = 33, kLastServiceButton = 36;
+constexpr int kFirstModeButton = 37;  // modes 0, 1, 2: 37, 38, 39
+constexpr int kTransmitButton = 40;
+constexpr int kReceiveButton = 41;
+
+// A left press or release at the button's centre, delivered as the
+// window delivers the mouse's.
+void sendMouse(TFreeButton* button, QEvent::Type type) {
+  const QPointF centre = QRectF(button->rect()).center();
+  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent event(type, centre, button->mapToGlobal(centre), Qt::LeftButton, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &event);
+}
+
+// The handler may run pending events, in which the window can go.
+void click(TFreeButton* button) {
+  const QPointer<TFreeButton> alive(button);
+  sendMouse(button, QEvent::MouseButtonPress);
+  if (alive) sendMouse(button, QEvent::MouseButtonRelease);
+}
+
+}  // namespace
+
+// The console window as the server's instrument.
+class ConsoleInstrument final : public scpi::Instrument {
+ public:
+  explicit ConsoleInstrument(TForm1& form) : form_(form) {}
+
+  int modeCount() const override { return kModeCount; }
+  int channelCount() const override { return kChannelCount; }
+  int serviceCount() const override { return kLastServiceButton - kFirstServiceButton + 1; }
+
+  int mode() const override { return form_.CurrentMode; }
+  void selectMode(int mode) override { click(form_.FreeButton(kFirstModeButton + mode)); }
+  bool channelVacant(int channel) const override { return !form_.ChannelButtons[channel]->Enabled(); }
+  void sendChannel(int channel) override { click(form_.ChannelButtons[channel]); }
+  void sendService(int tag) override {
+    for (int n = kFirstServiceButton; n <= kLastServiceButton; ++n) {
+      if (form_.FreeButton(n)->Tag() == tag) click(form_.FreeButton(n));
+    }
+  }
+  void sendClear() override { click(form_.FreeButton(kClearButton)); }
+  bool transmitEnabled() const override { return form_.FreeButton(kTransmitButton)->Enabled(); }
+  void transmit() override { click(form_.FreeButton(kTransmitButton)); }
+  bool receiveEnabled() const override { return form_.FreeButton(kReceiveButton)->Enabled(); }
+  void receive() override { click(form_.FreeButton(kReceiveButton)); }
+  bool talking() const override { return form_.FreeButton(kTalkButton)->isPressed(); }
+  void setTalk(bool pressed) override {
+    sendMouse(form_.FreeButton(kTalkButton), pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+  }
+  bool pilotRunning() const override { return form_.ALSignalGen1->Enabled(); }
+  std::string statusText() const override { return form_.ILSegmentText1->Text().toStdString(); }
+  std::string frequencyText() const override { return form_.ILSegmentText2->Text().toStdString(); }
+  std::int64_t measuredFrequency() const override { return form_.LatestFrequency(); }
+
+  // Press-to-talk held down comes up first, in mode 0, where its release
+  // only stops the pilot (in the other modes it would send receive tones).
+  void reset() override {
+    if (talking()) {
+      form_.SelectMode(0);
+      setTalk(false);
+    }
+    form_.ResetToStart();
+  }
+
+  bool outputIdle() const override { return form_.audio.outputIdle(); }
+  std::uint64_t idleCount() const override { return form_.audio.idleCount(); }
+  void watchIdle(std::function<void()> notice) override { form_.audio.setIdleNotice(std::move(notice)); }
+
+ private:
+  TForm1& form_;
+};
+
+RemoteControl::RemoteControl(TForm1& form, scpi::RecordQueue& records)
+    : instrument_(std::make_unique<ConsoleInstrument>(form)),
+      server_(std::make_unique<scpi::Server>(*instrument_, records)) {}
+
+RemoteControl::~RemoteControl() = default;
+
+std::unique_ptr<RemoteControl> RemoteControl::start(TForm1& form, scpi::RecordQueue& records,
+                                                    const scpi::ListenAddress& where) {
+  std::unique_ptr<RemoteControl> remote(new RemoteControl(form, records));
+  QString why;
+  if (!remote->server_->listen(where, &why)) {
+    std::fprintf(stderr, "zant: cannot listen for SCPI clients on %s: %s\n", qPrintable(where.toString()),
+                 qPrintable(why));
+    return nullptr;
+  }
+  if (where.reachableFromOutside()) {
+    std::fprintf(stderr, "zant: warning: SCPI server on %s: whoever reaches this port can make the console transmit\n",
+                 qPrintable(where.toString()));
+  }
+  return remote;
+}
+
+std::uint16_t RemoteControl::port() const { return server_->port(); }
+
+}  // namespace zant

@@ -1,0 +1,42 @@
+#pragma once
+// RemoteControl: the console driven over SCPI (zant --scpi): the server on
+// the user-interface thread, and the console window as the instrument its
+// commands act on. Every action goes through the window's own button, as
+// a mouse press and release at its centre, so the handler, the sound, the
+// status text, the down look and the lamp are those of a click.
+#include "scpi/ListenAddress.h"
+#include "scpi/RecordQueue.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace zant {
+
+class TForm1;
+class ConsoleInstrument;
+
+namespace scpi {
+class Server;
+}
+
+class RemoteControl {
+ public:
+  // Listens at the address; nothing, after one line on standard error,
+  // when it cannot. A listener other machines can reach is said on
+  // standard error too. DECode:NEXT? reads the recognised calls from
+  // records, which the recogniser's listener fills (user-interface
+  // thread). The window and the queue must outlive the remote control.
+  static std::unique_ptr<RemoteControl> start(TForm1& form, scpi::RecordQueue& records,
+                                              const scpi::ListenAddress& where);
+  ~RemoteControl();
+
+  std::uint16_t port() const;
+
+ private:
+  RemoteControl(TForm1& form, scpi::RecordQueue& records);
+
+  std::unique_ptr<ConsoleInstrument> instrument_;
+  std::unique_ptr<scpi::Server> server_;
+};
+
+}  // namespace zant

@@ -1,0 +1,25 @@
+#pragma once
+// The standard error and event codes the server reports, with their texts.
+#include <cstdint>
+
+namespace zant::scpi {
+
+enum class Error : std::int16_t {
+  None = 0,
+  SyntaxError = -102,
+  DataTypeError = -104,
+  ParameterNotAllowed = -108,
+  MissingParameter = -109,
+  UndefinedHeader = -113,
+  SettingsConflict = -221,
+  DataOutOfRange = -222,
+  IllegalParameterValue = -224,
+  QueueOverflow = -350,
+  InputBufferOverrun = -363,
+};
+
+// The standard text of the code ("No error", "Syntax error", ...).
+const char* errorText(Error e);
+inline int errorCode(Error e) { return static_cast<int>(e); }
+
+}  // namespace zant::scpi

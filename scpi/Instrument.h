@@ -1,0 +1,58 @@
+#pragma once
+// Instrument: what the remote commands act on, the console seen from the
+// server. Every call is made on the user-interface thread. The actions
+// behave as the window's controls do (a channel call is a click on its
+// button), so they may run pending events, and with them other clients'
+// commands, before they return.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zant::scpi {
+
+class Instrument {
+ public:
+  virtual ~Instrument() = default;
+
+  // How many modes (0..n-1), channels (1..n) and service tags (1..n).
+  virtual int modeCount() const = 0;
+  virtual int channelCount() const = 0;
+  virtual int serviceCount() const = 0;
+
+  virtual int mode() const = 0;
+  virtual void selectMode(int mode) = 0;  // the mode's button
+  // Whether channel n (1..30) has no call in the current mode (its button
+  // takes no clicks).
+  virtual bool channelVacant(int channel) const = 0;
+  virtual void sendChannel(int channel) = 0;
+  virtual void sendService(int tag) = 0;  // 1..4
+  virtual void sendClear() = 0;
+  virtual bool transmitEnabled() const = 0;
+  virtual void transmit() = 0;
+  virtual bool receiveEnabled() const = 0;
+  virtual void receive() = 0;
+  virtual bool talking() const = 0;  // press-to-talk held down
+  virtual void setTalk(bool pressed) = 0;
+  virtual bool pilotRunning() const = 0;
+  // The texts of the status and frequency displays (UTF-8), and the
+  // newest frequency readout in hertz.
+  virtual std::string statusText() const = 0;
+  virtual std::string frequencyText() const = 0;
+  virtual std::int64_t measuredFrequency() const = 0;
+  // Back to the state after start-up: mode 0, the transmit latch and the
+  // pilot path off, whatever plays or is being queued cut.
+  virtual void reset() = 0;
+
+  // Whether no tone sequence is being queued or played (its last sample
+  // has left the sound server).
+  virtual bool outputIdle() const = 0;
+  // How often the output has become idle so far: when it differs from an
+  // earlier look, every sequence started before that look is over.
+  virtual std::uint64_t idleCount() const = 0;
+  // Installs the function called each time the output becomes idle, or
+  // removes it (nullptr). It may run on any thread, with locks of the sound
+  // layer held: it must only post a message to the user-interface thread.
+  virtual void watchIdle(std::function<void()> notice) = 0;
+};
+
+}  // namespace zant::scpi

@@ -1,0 +1,362 @@
+#include "scpi/Session.h"
+
+#include "scpi/CommandTable.h"
+#include "scpi/Instrument.h"
+#include "scpi/Limits.h"
+#include "scpi/RecordSource.h"
+#include "scpi/ReplyChannel.h"
+#include "scpi/StatusModel.h"
+
+#include <cmath>
+#include <span>
+#include <string>
+
+#ifndef ZANT_VERSION
+#error "ZANT_VERSION names the program version (set by CMake from the project version)"
+#endif
+
+namespace zant::scpi {
+
+namespace {
+
+bool sameWord(std::string_view written, std::string_view upper) {
+  if (written.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const char c = written[i];
+    if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != upper[i]) return false;
+  }
+  return true;
+}
+
+// String response data: in double quotes, a quote inside doubled.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+// Marks the session as executing for one scope.
+class ExecutingScope {
+ public:
+  explicit ExecutingScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ExecutingScope() { flag_ = false; }
+  ExecutingScope(const ExecutingScope&) = delete;
+  ExecutingScope& operator=(const ExecutingScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+Session::Session(Instrument& instrument, StatusModel& status, RecordSource& records, ReplyChannel& replies)
+    : instrument_(instrument), status_(status), records_(records), replies_(replies) {}
+
+std::size_t Session::receive(std::string_view bytes) {
+  if (executing_ || halted_ || held() || inputEnded_) return 0;
+  std::size_t used = 0;
+  while (used < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', used);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    const std::string_view piece = bytes.substr(used, end - used);
+    if (!dropping_) {
+      // One byte beyond the limit may still be the carriage return of a
+      // CR LF terminator; it is looked at when the line feed comes.
+      if (incoming_.size() + piece.size() > kMaxMessageBytes + 1) {
+        status_.report(Error::InputBufferOverrun);
+        incoming_.clear();
+        dropping_ = true;
+      } else {
+        incoming_.append(piece);
+      }
+    }
+    if (lf == std::string_view::npos) return bytes.size();
+    used = lf + 1;
+    if (dropping_) {
+      dropping_ = false;
+      continue;
+    }
+    beginMessage();
+    if (halted_ || held()) break;
+  }
+  return used;
+}
+
+void Session::endOfInput() {
+  if (executing_ || halted_ || held() || inputEnded_) return;
+  inputEnded_ = true;
+  if (dropping_) {
+    dropping_ = false;
+    return;
+  }
+  if (!incoming_.empty()) beginMessage();
+}
+
+void Session::beginMessage() {
+  if (!incoming_.empty() && incoming_.back() == '\r') incoming_.pop_back();
+  if (incoming_.size() > kMaxMessageBytes) {
+    status_.report(Error::InputBufferOverrun);
+    incoming_.clear();
+    return;
+  }
+  message_.swap(incoming_);
+  incoming_.clear();
+  next_ = 0;
+  inMessage_ = true;
+  pathDepth_ = 0;
+  runMessage();
+}
+
+void Session::runMessage() {
+  ExecutingScope scope(executing_);
+  while (inMessage_ && !halted_ && !held()) {
+    const std::size_t end = unitEnd(message_, next_);
+    const std::string_view text = std::string_view(message_).substr(next_, end - next_);
+    // The message stays as it is until the next begins: the last unit
+    // may still be executing when this says the message is done.
+    if (end >= message_.size()) inMessage_ = false;
+    next_ = end + 1;
+    execute(text);
+  }
+}
+
+void Session::resume() {
+  if (executing_ || halted_ || !held() || !operationsDone(instrument_, *waitingSince_)) return;
+  waitingSince_.reset();
+  if (replyWhenDone_) reply("1");
+  runMessage();
+}
+
+void Session::holdForOutput(bool replyWhenDone) {
+  // The count first: an idle output seen after it is idle since then.
+  const std::uint64_t since = instrument_.idleCount();
+  if (instrument_.outputIdle()) {
+    if (replyWhenDone) reply("1");
+    return;
+  }
+  waitingSince_ = since;
+  replyWhenDone_ = replyWhenDone;
+}
+
+void Session::reply(std::string_view line) {
+  if (!halted_) replies_.send(line);
+}
+
+// A header without a leading ':' continues the path of the unit before it
+// in the same message (the nodes of its header but the last); a common
+// command leaves the path as it is.
+void Session::execute(std::string_view text) {
+  ProgramUnit unit;
+  if (const Error e = parseUnit(text, unit); e != Error::None) {
+    status_.report(e);
+    return;
+  }
+  if (unit.empty) return;
+  if (unit.tooDeep) {
+    status_.report(Error::UndefinedHeader);
+    return;
+  }
+  std::array<std::string_view, 2 * ProgramUnit::kMaxDepth> nodes{};
+  std::size_t depth = 0;
+  if (!unit.common && !unit.rooted) {
+    for (int i = 0; i < pathDepth_; ++i) nodes[depth++] = path_[std::size_t(i)];
+  }
+  for (int i = 0; i < unit.depth; ++i) nodes[depth++] = unit.nodes[std::size_t(i)];
+  const CommandSpec* spec = findCommand(unit.common, std::span(nodes.data(), depth), unit.query);
+  if (!spec) {
+    status_.report(Error::UndefinedHeader);
+    return;
+  }
+  if (!unit.common) {
+    // A known header is at most three nodes deep, so its path fits.
+    pathDepth_ = int(depth) - 1;
+    for (std::size_t i = 0; i + 1 < depth; ++i) path_[i] = nodes[i];
+  }
+  if (spec->takes == CommandSpec::Takes::Nothing ? unit.parameterCount > 0 : unit.parameterCount > 1) {
+    status_.report(Error::ParameterNotAllowed);
+    return;
+  }
+  if (spec->takes != CommandSpec::Takes::Nothing && unit.parameterCount == 0) {
+    status_.report(Error::MissingParameter);
+    return;
+  }
+  perform(*spec, unit);
+}
+
+// Decimal values are rounded to the nearest integer, as SCPI has it.
+bool Session::integerParameter(const CommandSpec& spec, const Parameter& p, int& value) {
+  if (p.kind != Parameter::Kind::Numeric) {
+    status_.report(Error::DataTypeError);
+    return false;
+  }
+  int least = 0, most = 0;
+  switch (spec.range) {
+    case CommandSpec::Range::None:
+    case CommandSpec::Range::Byte:
+      most = 255;
+      break;
+    case CommandSpec::Range::Modes:
+      most = instrument_.modeCount() - 1;
+      break;
+    case CommandSpec::Range::Channels:
+      least = 1;
+      most = instrument_.channelCount();
+      break;
+    case CommandSpec::Range::Services:
+      least = 1;
+      most = instrument_.serviceCount();
+      break;
+  }
+  const double rounded = std::round(p.number);
+  if (!(rounded >= least && rounded <= most)) {
+    status_.report(Error::DataOutOfRange);
+    return false;
+  }
+  value = int(rounded);
+  return true;
+}
+
+// ON, OFF, or a number: 0 is off, anything else on.
+bool Session::booleanParameter(const Parameter& p, bool& value) {
+  switch (p.kind) {
+    case Parameter::Kind::Numeric:
+      value = std::round(p.number) != 0;
+      return true;
+    case Parameter::Kind::Word:
+      if (sameWord(p.text, "ON") || sameWord(p.text, "OFF")) {
+        value = sameWord(p.text, "ON");
+        return true;
+      }
+      status_.report(Error::IllegalParameterValue);
+      return false;
+    case Parameter::Kind::String:
+      break;
+  }
+  status_.report(Error::DataTypeError);
+  return false;
+}
+
+void Session::perform(const CommandSpec& spec, const ProgramUnit& unit) {
+  int n = 0;
+  bool on = false;
+  if (spec.takes == CommandSpec::Takes::Integer && !integerParameter(spec, unit.first, n)) return;
+  if (spec.takes == CommandSpec::Takes::Boolean && !booleanParameter(unit.first, on)) return;
+  switch (spec.command) {
+    case Command::ClearStatus:
+      status_.clear();
+      return;
+    case Command::EventEnable:
+      status_.setEventEnable(std::uint8_t(n));
+      return;
+    case Command::EventEnableQuery:
+      reply(std::to_string(status_.eventEnable()));
+      return;
+    case Command::EventStatusQuery:
+      reply(std::to_string(status_.takeEvents()));
+      return;
+    case Command::IdentityQuery:
+      reply(std::string(kIdentityPrefix) + ZANT_VERSION);
+      return;
+    case Command::OperationComplete:
+      status_.armOperationComplete(instrument_);
+      return;
+    case Command::OperationCompleteQuery:
+      holdForOutput(true);
+      return;
+    case Command::Reset:
+      instrument_.reset();
+      return;
+    case Command::ServiceEnable:
+      status_.setServiceEnable(std::uint8_t(n));
+      return;
+    case Command::ServiceEnableQuery:
+      reply(std::to_string(status_.serviceEnable()));
+      return;
+    case Command::StatusByteQuery:
+      reply(std::to_string(status_.statusByte(replies_.repliesWaiting())));
+      return;
+    case Command::SelfTestQuery:
+      reply("0");
+      return;
+    case Command::Wait:
+      holdForOutput(false);
+      return;
+    case Command::Mode:
+      instrument_.selectMode(n);
+      return;
+    case Command::ModeQuery:
+      reply(std::to_string(instrument_.mode()));
+      return;
+    case Command::Channel:
+      if (instrument_.channelVacant(n)) {
+        status_.report(Error::SettingsConflict);
+        return;
+      }
+      instrument_.sendChannel(n);
+      return;
+    case Command::Service:
+      instrument_.sendService(n);
+      return;
+    case Command::Clear:
+      instrument_.sendClear();
+      return;
+    case Command::Transmit:
+      if (!instrument_.transmitEnabled()) {
+        status_.report(Error::SettingsConflict);
+        return;
+      }
+      instrument_.transmit();
+      return;
+    case Command::Receive:
+      if (!instrument_.receiveEnabled()) {
+        status_.report(Error::SettingsConflict);
+        return;
+      }
+      instrument_.receive();
+      return;
+    case Command::Talk:
+      if (instrument_.talking() != on) instrument_.setTalk(on);
+      return;
+    case Command::TalkQuery:
+      reply(instrument_.talking() ? "1" : "0");
+      return;
+    case Command::PilotQuery:
+      reply(instrument_.pilotRunning() ? "1" : "0");
+      return;
+    case Command::DisplayStatusQuery:
+      reply(quoted(instrument_.statusText()));
+      return;
+    case Command::DisplayFrequencyQuery:
+      reply(quoted(instrument_.frequencyText()));
+      return;
+    case Command::MeasureFrequencyQuery:
+      reply(std::to_string(instrument_.measuredFrequency()));
+      return;
+    case Command::DecodeNextQuery:
+      reply(records_.next().value_or(std::string()));
+      return;
+    case Command::DecodeCountQuery:
+      reply(std::to_string(records_.count()));
+      return;
+    case Command::DecodeClear:
+      records_.clear();
+      return;
+    case Command::ErrorNextQuery: {
+      const Error e = status_.takeError();
+      reply(std::to_string(errorCode(e)) + "," + quoted(errorText(e)));
+      return;
+    }
+    case Command::ErrorCountQuery:
+      reply(std::to_string(status_.errorCount()));
+      return;
+    case Command::VersionQuery:
+      reply(kScpiVersion);
+      return;
+  }
+}
+
+}  // namespace zant::scpi

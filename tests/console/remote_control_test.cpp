@@ -1,0 +1,115 @@
+// The console driven over its SCPI server: a command is a click on the
+// window's own button (down look while the handler runs, the lamp toggled),
+// a refusal touches nothing, *OPC? answers once the output's last block is
+// back, and *RST returns to the state after start-up.
+#include "console/RemoteControl.h"
+#include "console_fixture.h"
+#include "pilot/ALAudioOut.h"
+#include "pilot/ALSignalGen.h"
+
+#include <QTcpSocket>
+
+namespace zant::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class RemoteControlTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    remote = RemoteControl::start(*form, records, {QHostAddress(QHostAddress::LocalHost), 0});
+    ASSERT_TRUE(remote);
+    client.connectToHost(QHostAddress::LocalHost, remote->port());
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+  }
+  void TearDown() override {
+    client.abort();
+    remote.reset();
+    ConsoleTest::TearDown();
+  }
+
+  // Runs the event loop until the condition holds or the time is up.
+  static bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (Clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+  }
+  void send(const char* message) {
+    client.write(message);
+    client.write("\n");
+  }
+  std::string ask(const char* query) {
+    send(query);
+    if (!waitUntil([&] { return client.canReadLine(); })) return "(no reply)";
+    return client.readLine().trimmed().toStdString();
+  }
+
+  scpi::RecordQueue records;
+  std::unique_ptr<RemoteControl> remote;
+  QTcpSocket client;
+};
+
+TEST_F(RemoteControlTest, ChannelCommandIsAClickOnItsButton) {
+  TFreeButton* button = form->FreeButton(12);
+  const bool lamp = button->isLampOn();
+  // A timer that fires in the pending events the handler runs between its
+  // blocks sees the button down.
+  bool sawDown = false;
+  QTimer look;
+  look.setInterval(0);
+  QObject::connect(&look, &QTimer::timeout, [&] { sawDown = sawDown || button->isPressed(); });
+  look.start();
+  EXPECT_EQ(ask("CHAN 12;DISP:STAT?"), "\" 12 1241/1683\"");
+  look.stop();
+  EXPECT_TRUE(sawDown);
+  EXPECT_TRUE(waitUntil([&] { return !button->isPressed(); }));
+  EXPECT_NE(button->isLampOn(), lamp);
+  EXPECT_FALSE(form->audio.outputIdle());
+  EXPECT_EQ(ask("SYST:ERR?"), "0,\"No error\"");
+}
+
+TEST_F(RemoteControlTest, RefusedChannelTouchesNothing) {
+  TFreeButton* button = form->FreeButton(27);
+  const bool lamp = button->isLampOn();
+  const std::uint64_t idles = form->audio.idleCount();
+  EXPECT_EQ(ask("CHAN 27;SYST:ERR?"), "-221,\"Settings conflict\"");
+  EXPECT_EQ(button->isLampOn(), lamp);
+  EXPECT_TRUE(form->audio.outputIdle());
+  EXPECT_EQ(form->audio.idleCount(), idles);
+  EXPECT_EQ(status(), "Mode ZANT");
+}
+
+TEST_F(RemoteControlTest, OperationCompleteAnswersWhenTheLastBlockIsBack) {
+  const auto start = Clock::now();
+  const std::uint64_t idles = form->audio.idleCount();
+  EXPECT_EQ(ask("MODE 1;CHAN 5;*OPC?"), "1");
+  // Ten blocks of 1103 samples at 22050 Hz have played by then.
+  EXPECT_GE(Clock::now() - start, std::chrono::microseconds(10 * 1103 * 1000000LL / 22050));
+  EXPECT_TRUE(form->audio.outputIdle());
+  EXPECT_GT(form->audio.idleCount(), idles);
+  EXPECT_EQ(ask("*OPC?"), "1");
+}
+
+TEST_F(RemoteControlTest, ResetReturnsToTheStateAfterStartUp) {
+  send("MODE 0;TRAN;MODE 1;TALK ON;SERV 2");
+  EXPECT_EQ(ask("TALK?"), "1");
+  EXPECT_FALSE(form->FreeButton(40)->Enabled());
+  EXPECT_FALSE(form->audio.outputIdle());
+  EXPECT_EQ(ask("*RST;*OPC?"), "1");
+  EXPECT_EQ(form->CurrentMode, 0);
+  EXPECT_EQ(status(), "Mode ZANT");
+  EXPECT_FALSE(form->FreeButton(32)->isPressed());
+  EXPECT_FALSE(form->ALSignalGen1->Enabled());
+  EXPECT_FALSE(form->ALAudioOut1->Enabled());
+  EXPECT_TRUE(form->FreeButton(40)->Enabled());
+  EXPECT_TRUE(form->FreeButton(41)->Enabled());
+  EXPECT_TRUE(form->audio.outputIdle());
+  EXPECT_EQ(ask("SYST:ERR?"), "0,\"No error\"");
+}
+
+}  // namespace
+}  // namespace zant::test

@@ -1,0 +1,125 @@
+"""What no client should do, sent to the real console by scpi_abuse.sh:
+random bytes, a 10 MiB line, 100 connections at once, replies left
+unread; after each, a pyvisa client is still answered.
+scpi_abuse.py PORT STEP; a failed check exits non-zero."""
+import random
+import select
+import socket
+import sys
+import time
+
+import pyvisa
+
+PORT = int(sys.argv[1])
+STEP = sys.argv[2]
+ADDRESS = ("127.0.0.1", PORT)
+rm = pyvisa.ResourceManager("@py")
+
+
+def check(cond, what):
+    if not cond:
+        print(f"FAIL: {what}", file=sys.stderr)
+        sys.exit(1)
+
+
+def visa():
+    return rm.open_resource(f"TCPIP::127.0.0.1::{PORT}::SOCKET", read_termination="\n", timeout=10000)
+
+
+def answered():
+    # The server may not have seen the previous clients go yet: a ninth
+    # client is closed at once; it tries again.
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            inst = visa()
+            idn = inst.query("*IDN?")
+            inst.close()
+            break
+        except (ConnectionError, pyvisa.errors.VisaIOError):
+            check(time.monotonic() < deadline, "no place for a client after the others left")
+            time.sleep(0.05)
+    check(idn.startswith("ZANT,Console,0,"), "*IDN? afterwards")
+
+
+def read_line(s, deadline):
+    data = b""
+    while b"\n" not in data:
+        s.settimeout(max(0.01, deadline - time.monotonic()))
+        chunk = s.recv(4096)
+        check(chunk, "connection closed before a reply")
+        data += chunk
+    return data.split(b"\n", 1)[0].decode()
+
+
+def random_bytes():
+    s = socket.create_connection(ADDRESS, timeout=10)
+    s.sendall(random.Random(17).randbytes(1 << 20))
+    s.close()
+    answered()
+
+
+def long_line():
+    inst = visa()
+    inst.write("*CLS")
+    s = socket.create_connection(ADDRESS, timeout=30)
+    s.sendall(b"A" * (10 << 20) + b"\n*IDN?\n")
+    deadline = time.monotonic() + 30
+    check(read_line(s, deadline).startswith("ZANT,Console,0,"), "*IDN? after the long line")
+    s.close()
+    check(inst.query("SYST:ERR?") == '-363,"Input buffer overrun"', "-363 for the long line")
+    check(inst.query("SYST:ERR?") == '0,"No error"', "one error only")
+    inst.close()
+
+
+def many_connections():
+    socks = [socket.create_connection(ADDRESS, timeout=10) for _ in range(100)]
+    closed = set()
+    deadline = time.monotonic() + 10
+    while len(closed) < 92 and time.monotonic() < deadline:
+        ready, _, _ = select.select([s for s in socks if s not in closed], [], [], 0.1)
+        for s in ready:
+            if s.recv(1) == b"":
+                closed.add(s)
+    check(len(closed) == 92, f"{len(closed)} of 100 closed, want 92")
+    for s in socks:
+        if s not in closed:
+            s.sendall(b"*IDN?\n")
+            check(read_line(s, time.monotonic() + 10).startswith("ZANT,Console,0,"), "one of the eight")
+    for s in socks:
+        s.close()
+    answered()
+
+
+def unread_replies():
+    s = socket.create_connection(ADDRESS, timeout=10)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    queries = b"*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?\n" * 1000
+    deadline = time.monotonic() + 60
+    closed = False
+    while time.monotonic() < deadline and not closed:
+        try:
+            s.settimeout(1)
+            s.sendall(queries)
+        except (BrokenPipeError, ConnectionResetError):
+            closed = True
+        except socket.timeout:
+            pass
+    check(closed, "a client that reads nothing was not closed")
+    s.close()
+    answered()
+
+
+def status_after_click():
+    inst = visa()
+    deadline = time.monotonic() + 10
+    status = ""
+    while time.monotonic() < deadline and status != '" 12 1241/1683"':
+        status = inst.query("DISP:STAT?")
+        time.sleep(0.05)
+    check(status == '" 12 1241/1683"', f"status after the click on channel 12: {status!r}")
+
+
+{"random": random_bytes, "line": long_line, "connections": many_connections, "unread": unread_replies,
+ "click": status_after_click}[STEP]()
+print(f"{STEP}: ok")

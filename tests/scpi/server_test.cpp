@@ -1,0 +1,308 @@
+// The server on a loopback port with plain socket clients and a console
+// stand-in: the client limit, replies nobody reads, clients that close
+// right after sending, a held client beside others, the idle notice from
+// another thread, and the listen address option.
+#include "scpi/Server.h"
+
+#include "scpi/FakeInstrument.h"
+#include "scpi/Limits.h"
+#include "scpi/ListenAddress.h"
+#include "scpi/RecordQueue.h"
+#include "support/WaitUntil.h"
+
+#include <QCoreApplication>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zant::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The server runs on this thread's event loop: a wait keeps it going.
+bool serverWait(const std::function<bool()>& done, int ms = 5000) {
+  return waitUntil(done, std::chrono::milliseconds(ms), Events::Run);
+}
+
+// A plain non-blocking TCP client of the server.
+class RawClient {
+ public:
+  // A small receive buffer keeps what the system holds for a client that
+  // does not read small.
+  explicit RawClient(std::uint16_t port, int receiveBuffer = 0) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The system completes a loopback connect while the server is still
+    // to accept it.
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  }
+  ~RawClient() { close(); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return connected_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // What the system takes now of the bytes; -1 once the server closed.
+  long sendSome(std::string_view bytes) {
+    const long n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0) return errno == EAGAIN ? 0 : -1;
+    return n;
+  }
+  bool sendAll(std::string_view bytes) {
+    return serverWait([&] {
+             const long n = sendSome(bytes);
+             if (n < 0) return true;
+             bytes.remove_prefix(std::size_t(n));
+             return bytes.empty();
+           }) &&
+           bytes.empty();
+  }
+  // Reads what has come; whether the server has closed.
+  bool poll() {
+    char buf[65536];
+    for (;;) {
+      const long n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n > 0) {
+        in_.append(buf, std::size_t(n));
+        continue;
+      }
+      if (n == 0 || errno != EAGAIN) closedByServer_ = true;
+      return closedByServer_;
+    }
+  }
+  // The next line that comes, without its line feed; nothing on timeout.
+  std::optional<std::string> line(int ms = 5000) {
+    std::size_t lf = std::string::npos;
+    if (!serverWait(
+            [&] {
+              poll();
+              lf = in_.find('\n');
+              return lf != std::string::npos;
+            },
+            ms))
+      return std::nullopt;
+    std::string l = in_.substr(0, lf);
+    in_.erase(0, lf + 1);
+    return l;
+  }
+  std::optional<std::string> ask(const std::string& query) {
+    if (!sendAll(query + "\n")) return std::nullopt;
+    return line();
+  }
+  bool waitClosedByServer(int ms = 5000) {
+    return serverWait([&] { return poll(); }, ms);
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closedByServer_ = false;
+  std::string in_;
+};
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString why;
+    ASSERT_TRUE(server.listen({QHostAddress(QHostAddress::LocalHost), 0}, &why)) << why.toStdString();
+  }
+  std::unique_ptr<RawClient> client() {
+    auto c = std::make_unique<RawClient>(server.port());
+    EXPECT_TRUE(c->connected());
+    return c;
+  }
+
+  FakeInstrument instrument;
+  scpi::RecordQueue records;
+  scpi::Server server{instrument, records};
+};
+
+TEST_F(ServerTest, NinthClientIsClosedAtOnceTheOthersAreServed) {
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < scpi::kMaxClients; ++i) clients.push_back(client());
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == scpi::kMaxClients; }));
+  auto ninth = client();
+  EXPECT_TRUE(ninth->waitClosedByServer());
+  for (auto& c : clients) EXPECT_EQ(c->ask("MODE?"), "0");
+  // A place that comes free is taken again.
+  clients.front()->close();
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == scpi::kMaxClients - 1; }));
+  auto another = client();
+  EXPECT_EQ(another->ask("*OPC?"), "1");
+}
+
+TEST_F(ServerTest, ClientLeavingRepliesUnreadIsClosedOthersGoOn) {
+  auto reader = client();
+  auto sleeper = std::make_unique<RawClient>(server.port(), 4096);
+  // Far more replies than the limit and the system's buffers hold (a
+  // few megabytes on loopback).
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?\n";
+  std::string_view rest = many;
+  const bool closed = serverWait(
+      [&] {
+        const long n = sleeper->sendSome(rest);
+        if (n < 0) return true;
+        rest.remove_prefix(std::size_t(n));
+        return server.clientCount() == 1;
+      },
+      30000);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(reader->ask("MODE?"), "0");
+}
+
+TEST_F(ServerTest, ClientThatClosesRightAfterSendingIsExecuted) {
+  {
+    auto c = client();
+    ASSERT_TRUE(c->sendAll("MODE 1;CHAN 5\nCHAN 6"));
+  }
+  ASSERT_TRUE(serverWait([&] { return instrument.actions.size() == 3; }));
+  EXPECT_EQ(instrument.actions, (std::vector<std::string>{"MODE 1", "CHAN 5", "CHAN 6"}));
+  EXPECT_TRUE(serverWait([&] { return server.clientCount() == 0; }));
+}
+
+TEST_F(ServerTest, HeldClientWaitsWithoutHoldingOthers) {
+  auto held = client();
+  auto other = client();
+  instrument.startOutput();
+  ASSERT_TRUE(held->sendAll("SERV 4;*OPC?;MODE 2\nMODE?\n"));
+  EXPECT_EQ(other->ask("*IDN?").value_or("").rfind(scpi::kIdentityPrefix, 0), 0u);
+  EXPECT_EQ(other->ask("MODE?"), "0");
+  // Proves the hold: no reply comes while the output plays.
+  EXPECT_EQ(held->line(200), std::nullopt);
+  // The notice comes from the sound thread in the console.
+  std::thread([&] { instrument.endOutput(); }).join();
+  EXPECT_EQ(held->line(), "1");
+  EXPECT_EQ(held->line(), "2");
+}
+
+// What a held client keeps sending stays in the system, which stops
+// taking it: the console buffers one chunk, not all of it.
+TEST_F(ServerTest, HeldClientIsHeldBackNotBuffered) {
+  auto c = client();
+  instrument.startOutput();
+  ASSERT_TRUE(c->sendAll("*WAI;MODE 1\n"));
+  const std::string empties(1 << 20, '\n');
+  std::size_t taken = 0;
+  auto lastTaken = Clock::now();
+  // Proves that nothing more is taken: 300 ms without progress.
+  ASSERT_TRUE(serverWait(
+      [&] {
+        const long n = c->sendSome(empties);
+        if (n > 0) {
+          taken += std::size_t(n);
+          lastTaken = Clock::now();
+        }
+        return Clock::now() - lastTaken > std::chrono::milliseconds(300);
+      },
+      20000));
+  EXPECT_LT(taken, std::size_t(32) << 20);
+  EXPECT_EQ(instrument.actions, std::vector<std::string>{});
+  instrument.endOutput();
+  EXPECT_TRUE(c->sendAll(empties));
+  EXPECT_EQ(c->ask("MODE?"), "1");
+  EXPECT_EQ(instrument.actions, std::vector<std::string>{"MODE 1"});
+}
+
+TEST_F(ServerTest, HeldClientThatClosedIsExecutedWhenTheOutputEnds) {
+  instrument.startOutput();
+  {
+    auto c = client();
+    ASSERT_TRUE(c->sendAll("*WAI;CHAN 7\nCHAN 8\n"));
+  }
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == 0; }));
+  EXPECT_EQ(instrument.actions, std::vector<std::string>{});
+  instrument.endOutput();
+  EXPECT_TRUE(serverWait([&] { return instrument.actions.size() == 2; }));
+  EXPECT_EQ(instrument.actions, (std::vector<std::string>{"CHAN 7", "CHAN 8"}));
+}
+
+TEST_F(ServerTest, MessageAvailableWhileAnEarlierReplyWaits) {
+  auto c = client();
+  ASSERT_TRUE(c->sendAll("*IDN?;*STB?\n"));
+  ASSERT_TRUE(c->line().has_value());
+  EXPECT_EQ(c->line(), "16");
+  EXPECT_EQ(c->ask("*STB?"), "0");
+}
+
+TEST_F(ServerTest, ErrorsAreTheInstrumentsNotTheConnections) {
+  {
+    auto first = client();
+    ASSERT_TRUE(first->sendAll("CHAN 31\n"));
+  }
+  auto second = client();
+  EXPECT_EQ(second->ask("SYST:ERR?"), "-222,\"Data out of range\"");
+}
+
+TEST(ServerLifeTest, RemovesItsIdleNoticeWhenItGoes) {
+  FakeInstrument instrument;
+  scpi::RecordQueue records;
+  {
+    scpi::Server server(instrument, records);
+    EXPECT_TRUE(instrument.watched());
+  }
+  EXPECT_FALSE(instrument.watched());
+}
+
+TEST(ListenAddressTest, ParsesAddressAndPort) {
+  struct Case {
+    const char* text;
+    bool valid;
+    const char* address;
+    int port;
+    bool outside;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:5025", true, "127.0.0.1", 5025, false},
+      {"127.0.0.1:1", true, "127.0.0.1", 1, false},
+      {"0.0.0.0:65535", true, "0.0.0.0", 65535, true},
+      {"192.0.2.7:6000", true, "192.0.2.7", 6000, true},
+      {"[::1]:5025", true, "::1", 5025, false},
+      {"[::]:5025", true, "::", 5025, true},
+      {"::1:5025", false, "", 0, false},
+      {"127.0.0.1:0", false, "", 0, false},
+      {"127.0.0.1:65536", false, "", 0, false},
+      {"127.0.0.1:+80", false, "", 0, false},
+      {"127.0.0.1:port", false, "", 0, false},
+      {"127.0.0.1", false, "", 0, false},
+      {":5025", false, "", 0, false},
+      {"localhost:5025", false, "", 0, false},
+      {"[127.0.0.1]:5025", false, "", 0, false},
+      {"", false, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = scpi::ListenAddress::parse(c.text);
+    ASSERT_EQ(parsed.has_value(), c.valid) << c.text;
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->address, QHostAddress(c.address)) << c.text;
+    EXPECT_EQ(parsed->port, c.port) << c.text;
+    EXPECT_EQ(parsed->reachableFromOutside(), c.outside) << c.text;
+  }
+  EXPECT_EQ(scpi::ListenAddress::standard().toString(), "127.0.0.1:5025");
+  EXPECT_EQ(scpi::ListenAddress::parse("[::1]:7")->toString(), "[::1]:7");
+}
+
+}  // namespace
+}  // namespace zant::test

@@ -1,0 +1,359 @@
+// One client's protocol against a console stand-in: message splitting,
+// headers in their forms and paths, parameters, refusals with their codes,
+// the status registers, the error queue, the input limit, and the holds of
+// *WAI and *OPC?.
+#include "scpi/Session.h"
+
+#include "scpi/Error.h"
+#include "scpi/FakeInstrument.h"
+#include "scpi/Limits.h"
+#include "scpi/RecordQueue.h"
+#include "scpi/StatusModel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zant::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class SessionTest : public ::testing::Test {
+ protected:
+  // Sends one message with its line feed; the replies it gave.
+  Lines send(std::string_view message) { return receive(std::string(message) + "\n"); }
+  Lines receive(std::string_view bytes) {
+    replies.lines.clear();
+    EXPECT_EQ(session.receive(bytes), bytes.size());
+    return replies.lines;
+  }
+  // The error queue, emptied.
+  std::vector<int> errors() {
+    std::vector<int> codes;
+    while (status.errorCount() > 0) codes.push_back(scpi::errorCode(status.takeError()));
+    return codes;
+  }
+
+  FakeInstrument instrument;
+  scpi::StatusModel status;
+  scpi::RecordQueue records;
+  FakeReplies replies;
+  scpi::Session session{instrument, status, records, replies};
+};
+
+struct Refusal {
+  const char* message;
+  int code;
+};
+
+class RefusalTest : public SessionTest, public ::testing::WithParamInterface<Refusal> {};
+
+// Each refusal leaves its code, and nothing happens on the console.
+TEST_P(RefusalTest, LeavesItsCodeAndDoesNothing) {
+  EXPECT_EQ(send(GetParam().message), Lines{});
+  EXPECT_EQ(errors(), std::vector<int>{GetParam().code});
+  EXPECT_EQ(instrument.actions, Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, RefusalTest,
+    ::testing::Values(
+        // unknown headers, also forms between the short and the long one
+        Refusal{"FOO", -113}, Refusal{"CHANN 5", -113}, Refusal{"CHA 5", -113}, Refusal{"*IDN", -113},
+        Refusal{"MODE:CHAN 5", -113}, Refusal{"SYST:ERR:NEXT:MORE?", -113}, Refusal{"A:B:C:D:E", -113},
+        Refusal{"CHAN? 5", -113},
+        // missing and surplus parameters
+        Refusal{"CHAN", -109}, Refusal{"MODE  ", -109}, Refusal{"TALK", -109}, Refusal{"*ESE", -109},
+        Refusal{"MODE 1,2", -108}, Refusal{"*IDN? 1", -108}, Refusal{"CLE 1", -108}, Refusal{"MODE? 1", -108},
+        // numbers out of range, rounded first
+        Refusal{"MODE 7", -222}, Refusal{"MODE -1", -222}, Refusal{"MODE 2.5", -222}, Refusal{"CHAN 0", -222},
+        Refusal{"CHAN 31", -222}, Refusal{"CHAN 0.4", -222}, Refusal{"CHAN 1e400", -222}, Refusal{"SERV 5", -222},
+        Refusal{"SERV 0", -222}, Refusal{"*ESE 256", -222},
+        // values and types that do not belong
+        Refusal{"TALK MAYBE", -224}, Refusal{"TALK ONN", -224}, Refusal{"MODE ABC", -104}, Refusal{"MODE 'x'", -104},
+        Refusal{"TALK \"ON\"", -104},
+        // the console refuses: vacant channel, latch already released
+        Refusal{"CHAN 27", -221}, Refusal{"CHAN 28", -221}, Refusal{"REC", -221},
+        // malformed
+        Refusal{"MODE 1 2", -102}, Refusal{"CHAN#5", -102}, Refusal{":", -102}, Refusal{"*", -102},
+        Refusal{"MODE ,", -102}, Refusal{"MODE 1,", -102}, Refusal{"MODE 'open", -102}, Refusal{"MODE 1e", -102},
+        Refusal{"MODE .", -102}, Refusal{"MODE 1.2.3", -102}, Refusal{"SYST::ERR?", -102}, Refusal{"DISP:", -102},
+        Refusal{"5 MODE", -102}, Refusal{"MODE\xff", -102}, Refusal{"\xd0\x9f\xd0\xa0\xd0\x94", -102}));
+
+struct Accepted {
+  const char* message;
+  Lines actions;
+};
+
+class AcceptedTest : public SessionTest, public ::testing::WithParamInterface<Accepted> {};
+
+TEST_P(AcceptedTest, ActsWithoutError) {
+  EXPECT_EQ(send(GetParam().message), Lines{});
+  EXPECT_EQ(errors(), std::vector<int>{});
+  EXPECT_EQ(instrument.actions, GetParam().actions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, AcceptedTest,
+    ::testing::Values(
+        Accepted{"CHAN 5", {"CHAN 5"}}, Accepted{"chan 5", {"CHAN 5"}}, Accepted{"CHANNEL 5", {"CHAN 5"}},
+        Accepted{":ChanNel 5", {"CHAN 5"}}, Accepted{" \t CHAN \t 5 \t", {"CHAN 5"}}, Accepted{"CHAN +5", {"CHAN 5"}},
+        Accepted{"CHAN 5.0", {"CHAN 5"}}, Accepted{"CHAN 4.6", {"CHAN 5"}}, Accepted{"CHAN 0.5E1", {"CHAN 5"}},
+        Accepted{"CHAN .5e+1", {"CHAN 5"}}, Accepted{"MODE 1;CHAN 27", {"MODE 1", "CHAN 27"}},
+        Accepted{"MODE 2;CHAN 28;MODE 0;CHAN 29", {"MODE 2", "CHAN 28", "MODE 0", "CHAN 29"}},
+        Accepted{"SERV 4", {"SERV 4"}}, Accepted{"service 1", {"SERV 1"}}, Accepted{"CLE;CLEAR", {"CLEAR", "CLEAR"}},
+        Accepted{"TRAN;REC", {"TRANSMIT", "RECEIVE"}}, Accepted{"TRANSMIT;RECEIVE", {"TRANSMIT", "RECEIVE"}},
+        Accepted{"TALK ON;TALK OFF", {"TALK DOWN", "TALK UP"}}, Accepted{"talk 1;talk 0", {"TALK DOWN", "TALK UP"}},
+        // setting what is set already changes nothing
+        Accepted{"TALK OFF;TALK ON;TALK 1", {"TALK DOWN"}}, Accepted{"*RST", {"RESET"}},
+        // empty units and messages
+        Accepted{"MODE 1;;MODE 2;", {"MODE 1", "MODE 2"}}, Accepted{"", {}}, Accepted{"  ;  ", {}}));
+
+struct Query {
+  const char* message;
+  Lines replies;
+};
+
+class QueryTest : public SessionTest, public ::testing::WithParamInterface<Query> {};
+
+TEST_P(QueryTest, RepliesOneLineEach) {
+  EXPECT_EQ(send(GetParam().message), GetParam().replies);
+  EXPECT_EQ(errors(), std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, QueryTest,
+    ::testing::Values(Query{"MODE?", {"0"}}, Query{"MODE 2;MODE?", {"2"}}, Query{"TALK?", {"0"}}, Query{"PIL?", {"0"}},
+                      Query{"TALK ON;TALK?;PILOT?", {"1", "1"}}, Query{"DISP:STAT?", {"\"Mode ZANT\""}},
+                      Query{"display:frequency?", {"\"01071\""}}, Query{"MEAS:FREQ?", {"1071"}},
+                      Query{"MEASURE:FREQUENCY?", {"1071"}}, Query{"SYST:VERS?", {"1999.0"}},
+                      Query{"SYST:ERR?", {"0,\"No error\""}}, Query{"SYSTEM:ERROR:NEXT?", {"0,\"No error\""}},
+                      Query{"SYST:ERR:COUN?", {"0"}}, Query{"*TST?", {"0"}}, Query{"*ESE?", {"0"}},
+                      Query{"*SRE?", {"0"}}, Query{"*ESE 36;*ESE?", {"36"}}, Query{"DEC:COUN?", {"0"}},
+                      Query{"DECODE:NEXT?", {""}}, Query{"*OPC?", {"1"}},
+                      // the path: a header without ':' continues the last one's
+                      Query{"DISP:STAT?;FREQ?", {"\"Mode ZANT\"", "\"01071\""}},
+                      Query{"SYST:ERR?;*ESE?;ERR:COUN?;:MODE?", {"0,\"No error\"", "0", "0", "0"}},
+                      Query{"SYST:ERR:NEXT?;COUN?", {"0,\"No error\"", "0"}}));
+
+TEST_F(SessionTest, IdentifiesWithTheProgramVersion) {
+  const Lines idn = send("*IDN?");
+  ASSERT_EQ(idn.size(), 1u);
+  EXPECT_EQ(idn[0], std::string(scpi::kIdentityPrefix) + ZANT_VERSION);
+  EXPECT_FALSE(std::string(ZANT_VERSION).empty());
+}
+
+TEST_F(SessionTest, PathDoesNotReachBackToTheRoot) {
+  EXPECT_EQ(send("DISP:STAT?;MODE?"), Lines{"\"Mode ZANT\""});
+  EXPECT_EQ(errors(), std::vector<int>{-113});
+  // A new message starts at the root again.
+  EXPECT_EQ(send("DISP:STAT?"), Lines{"\"Mode ZANT\""});
+  EXPECT_EQ(send("MODE?"), Lines{"0"});
+}
+
+TEST_F(SessionTest, QuotesInsideTextsAreDoubled) {
+  instrument.status = "a\"b";
+  EXPECT_EQ(send("DISP:STAT?"), Lines{"\"a\"\"b\""});
+}
+
+TEST_F(SessionTest, AnErrorInOneUnitLeavesTheOthers) {
+  EXPECT_EQ(send("MODE 1;CHAN 31;FOO;CHAN 27;*OPC?"), Lines{"1"});
+  EXPECT_EQ(errors(), (std::vector<int>{-222, -113}));
+  EXPECT_EQ(instrument.actions, (Lines{"MODE 1", "CHAN 27"}));
+}
+
+TEST_F(SessionTest, MessagesEndAtLineFeedsWithOrWithoutCarriageReturn) {
+  // Several messages in one read, one message over many reads.
+  EXPECT_EQ(receive("MODE 1\r\nMODE?\nMODE 2\r\n*OPC?\r\n"), (Lines{"1", "1"}));
+  const std::string split = "CHAN 12;MODE?\r\n";
+  Lines got;
+  for (const char c : split) {
+    const Lines r = receive(std::string_view(&c, 1));
+    got.insert(got.end(), r.begin(), r.end());
+  }
+  EXPECT_EQ(got, Lines{"2"});
+  // A carriage return elsewhere is white space; a ';' in quotes is text.
+  EXPECT_EQ(send("MODE\r0;MODE?"), Lines{"0"});
+  EXPECT_EQ(send("TALK 'a;b';MODE?"), Lines{"0"});
+  EXPECT_EQ(errors(), std::vector<int>{-104});
+  EXPECT_EQ(instrument.actions, (Lines{"MODE 1", "MODE 2", "CHAN 12", "MODE 0"}));
+}
+
+TEST_F(SessionTest, EndOfInputEndsTheLastMessage) {
+  EXPECT_EQ(receive("MODE 1\nCHAN 5"), Lines{});
+  EXPECT_EQ(instrument.actions, Lines{"MODE 1"});
+  session.endOfInput();
+  EXPECT_EQ(instrument.actions, (Lines{"MODE 1", "CHAN 5"}));
+  EXPECT_TRUE(session.finished());
+  EXPECT_EQ(session.receive("MODE 2\n"), 0u);
+}
+
+TEST_F(SessionTest, EventRegisterTakesEachErrorClass) {
+  using S = scpi::StatusModel;
+  struct Case {
+    const char* message;
+    int bits;
+  };
+  const Case cases[] = {
+      {"FOO", S::kCommandError},
+      {"MODE 9", S::kExecutionError},
+      {"CHAN 27", S::kExecutionError},
+      {"*OPC", S::kOperationComplete},
+      {"FOO;MODE 9", S::kCommandError | S::kExecutionError},
+  };
+  for (const Case& c : cases) {
+    send(c.message);
+    EXPECT_EQ(send("*ESR?"), Lines{std::to_string(c.bits)}) << c.message;
+    // Reading clears it; the errors stay in their queue.
+    EXPECT_EQ(send("*ESR?"), Lines{"0"}) << c.message;
+    errors();
+  }
+}
+
+TEST_F(SessionTest, StatusByteSummarisesErrorsEventsAndReplies) {
+  EXPECT_EQ(send("*STB?"), Lines{"0"});
+  send("FOO");
+  EXPECT_EQ(send("*STB?"), Lines{"4"});  // error available
+  send("*ESE 32");
+  EXPECT_EQ(send("*STB?"), Lines{"36"});  // and the enabled command error
+  send("*SRE 32");
+  EXPECT_EQ(send("*STB?"), Lines{"100"});  // and the master summary
+  replies.waiting = true;
+  EXPECT_EQ(send("*STB?"), Lines{"116"});  // and a reply waiting
+  replies.waiting = false;
+  send("*CLS");
+  EXPECT_EQ(send("*STB?;*ESR?;SYST:ERR:COUN?;*ESE?"), (Lines{"0", "0", "0", "32"}));
+}
+
+TEST_F(SessionTest, FullErrorQueueEndsInQueueOverflow) {
+  for (int i = 0; i < 40; ++i) send(i < 20 ? "FOO" : "MODE 9");
+  EXPECT_EQ(send("SYST:ERR:COUN?"), Lines{std::to_string(scpi::kErrorQueueLength)});
+  std::vector<int> want(scpi::kErrorQueueLength - 1, -113);
+  std::fill(want.begin() + 20, want.end(), -222);
+  want.push_back(-350);
+  EXPECT_EQ(errors(), want);
+  EXPECT_EQ(send("SYST:ERR?"), Lines{"0,\"No error\""});
+  // The overflow is a device error, besides the classes of what came.
+  EXPECT_EQ(send("*ESR?"), Lines{std::to_string(scpi::StatusModel::kCommandError | scpi::StatusModel::kExecutionError |
+                                                scpi::StatusModel::kDeviceError)});
+}
+
+TEST_F(SessionTest, ErrorTextsAreTheStandardOnes) {
+  send("FOO;CHAN;CHAN 27;CHAN 0;TALK X;MODE 1 2");
+  EXPECT_EQ(send("SYST:ERR?;ERR?;ERR?;ERR?;ERR?;ERR?"),
+            (Lines{"-113,\"Undefined header\"", "-109,\"Missing parameter\"", "-221,\"Settings conflict\"",
+                   "-222,\"Data out of range\"", "-224,\"Illegal parameter value\"", "-102,\"Syntax error\""}));
+}
+
+TEST_F(SessionTest, OverlongMessageIsDroppedUpToItsLineFeed) {
+  // Exactly the limit, with either terminator: executed.
+  std::string longest = "MODE 1";
+  longest.resize(scpi::kMaxMessageBytes, ' ');
+  EXPECT_EQ(receive(longest + "\n"), Lines{});
+  EXPECT_EQ(receive(longest + "\r\n"), Lines{});
+  EXPECT_EQ(errors(), std::vector<int>{});
+  EXPECT_EQ(instrument.actions, (Lines{"MODE 1", "MODE 1"}));
+  // One byte more: -363 once, nothing of it runs, the next message does.
+  std::string over = "MODE 2";
+  over.resize(scpi::kMaxMessageBytes + 1, ' ');
+  EXPECT_EQ(receive(over + "\nMODE?\n"), Lines{"1"});
+  // Ten times the limit, arriving in pieces.
+  const std::string piece(scpi::kMaxMessageBytes / 4, 'x');
+  for (int i = 0; i < 40; ++i) receive(piece);
+  EXPECT_EQ(receive(";MODE 2\nMODE?\n"), Lines{"1"});
+  EXPECT_EQ(errors(), (std::vector<int>{-363, -363}));
+  EXPECT_EQ(send("*ESR?"), Lines{std::to_string(scpi::StatusModel::kDeviceError)});
+}
+
+TEST_F(SessionTest, OperationCompleteQueryWaitsForTheOutput) {
+  instrument.startOutput();
+  const std::string input = "SERV 4;*OPC?;MODE 1\nMODE?\n";
+  replies.lines.clear();
+  // Taken up to the end of the held message; the rest stays with the client.
+  EXPECT_EQ(session.receive(input), input.find('\n') + 1);
+  EXPECT_TRUE(session.held());
+  EXPECT_EQ(replies.lines, Lines{});
+  EXPECT_EQ(session.receive("MODE?\n"), 0u);
+  // Not yet: another look without the output having ended.
+  session.resume();
+  EXPECT_EQ(replies.lines, Lines{});
+  instrument.endOutput();
+  session.resume();
+  EXPECT_FALSE(session.held());
+  EXPECT_EQ(replies.lines, Lines{"1"});
+  EXPECT_EQ(instrument.actions, (Lines{"SERV 4", "MODE 1"}));
+  EXPECT_EQ(receive("MODE?\n"), Lines{"1"});
+}
+
+TEST_F(SessionTest, WaitHoldsTheFollowingCommandsWithoutAReply) {
+  instrument.startOutput();
+  EXPECT_EQ(send("*WAI;CHAN 3;MODE?"), Lines{});
+  EXPECT_EQ(instrument.actions, Lines{});
+  // The output became idle and busy again (a newer sequence): what came
+  // before the wait is over all the same.
+  instrument.endOutput();
+  instrument.startOutput();
+  session.resume();
+  EXPECT_EQ(replies.lines, Lines{"0"});
+  EXPECT_EQ(instrument.actions, Lines{"CHAN 3"});
+}
+
+TEST_F(SessionTest, OperationCompleteCommandSetsItsBitWhenTheOutputEnds) {
+  instrument.startOutput();
+  send("*OPC");
+  status.checkOperationComplete(instrument);
+  EXPECT_EQ(send("*ESR?"), Lines{"0"});
+  instrument.endOutput();
+  status.checkOperationComplete(instrument);
+  EXPECT_EQ(send("*ESR?"), Lines{"1"});
+  // *CLS forgets a waiting *OPC.
+  instrument.startOutput();
+  send("*OPC;*CLS");
+  instrument.endOutput();
+  status.checkOperationComplete(instrument);
+  EXPECT_EQ(send("*ESR?"), Lines{"0"});
+}
+
+TEST_F(SessionTest, DecodeCommandsReadTheRecordsInOrder) {
+  records.push(R"({"kind":"channel","modes":[0],"channel":12})");
+  records.push("{\"kind\":\"pilot\",\n\"modes\":[0]}");
+  EXPECT_EQ(send("DEC:COUN?"), Lines{"2"});
+  EXPECT_EQ(send("DEC:NEXT?;COUN?"), (Lines{R"({"kind":"channel","modes":[0],"channel":12})", "1"}));
+  EXPECT_EQ(send("DECODE:NEXT?"), Lines{R"({"kind":"pilot", "modes":[0]})"});
+  EXPECT_EQ(send("DEC:NEXT?"), Lines{""});
+  records.push("{}");
+  EXPECT_EQ(send("DEC:CLE;COUN?;NEXT?"), (Lines{"0", ""}));
+}
+
+TEST(RecordQueueTest, KeepsTheNewestWhenFull) {
+  scpi::RecordQueue q;
+  for (std::size_t i = 0; i < scpi::RecordQueue::kCapacity + 5; ++i) q.push(std::to_string(i));
+  EXPECT_EQ(q.count(), scpi::RecordQueue::kCapacity);
+  EXPECT_EQ(q.next(), std::optional<std::string>("5"));
+}
+
+// A command that arrives while an action runs pending events is not
+// executed inside it: the session's own order is kept.
+TEST_F(SessionTest, IsNotReenteredWhileExecuting) {
+  std::size_t nested = 99;
+  instrument.duringAction = [&] {
+    nested = session.receive("MODE 2\n");
+    session.resume();
+    session.endOfInput();
+  };
+  send("CHAN 5");
+  EXPECT_EQ(nested, 0u);
+  EXPECT_EQ(instrument.actions, Lines{"CHAN 5"});
+  EXPECT_FALSE(session.finished());
+}
+
+TEST_F(SessionTest, HaltedSessionTakesNothingMore) {
+  session.halt();
+  EXPECT_EQ(session.receive("MODE 1\n"), 0u);
+  EXPECT_EQ(instrument.actions, Lines{});
+}
+
+}  // namespace
+}  // namespace zant::test
