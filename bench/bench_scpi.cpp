@@ -160,6 +160,7 @@ class PressWatch : public QObject {
 
 struct Bench {
   std::unique_ptr<zant::TForm1> form;
+  zant::scpi::RecordQueue records;
   std::unique_ptr<zant::RemoteControl> remote;
   std::unique_ptr<MonitorClock> tap;
   std::unique_ptr<Client> client;
@@ -328,7 +329,7 @@ int main(int argc, char** argv) {
     bench.form->FormCreate();
   }
   bench.form->show();
-  bench.remote = zant::RemoteControl::start(*bench.form, {QHostAddress(QHostAddress::LocalHost), 0});
+  bench.remote = zant::RemoteControl::start(*bench.form, bench.records, {QHostAddress(QHostAddress::LocalHost), 0});
   if (!bench.remote) return 1;
   bench.tap = std::make_unique<MonitorClock>();
   bench.client = std::make_unique<Client>(bench.remote->port());

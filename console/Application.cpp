@@ -1,7 +1,9 @@
 #include "console/Application.h"
 
 #include "audio/DeviceError.h"
+#include "console/CallOutputs.h"
 #include "console/CloseOnSignal.h"
+#include "console/Options.h"
 #include "console/RemoteControl.h"
 #include "console/Unit4.h"
 #include "controls/Fonts.h"
@@ -14,43 +16,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
-#include <string_view>
 
 namespace zant {
 
-namespace {
-
-// --scpi, or --scpi=ADDRESS:PORT: where the remote-control server listens.
-// False, after a line on standard error, when the value is no address.
-bool scpiOption(int argc, char** argv, std::optional<scpi::ListenAddress>* where) {
-  constexpr std::string_view kName = "--scpi", kWithValue = "--scpi=";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == kName) *where = scpi::ListenAddress::standard();
-    if (!arg.starts_with(kWithValue)) continue;
-    *where = scpi::ListenAddress::parse(QString::fromLocal8Bit(argv[i] + kWithValue.size()));
-    if (!*where) {
-      std::fprintf(stderr, "zant: %s: want --scpi=ADDRESS:PORT, e.g. --scpi=127.0.0.1:5025\n", argv[i]);
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 int runConsole(int argc, char** argv) {
-  std::optional<scpi::ListenAddress> scpiAt;
-  if (!scpiOption(argc, argv, &scpiAt)) return 2;
+  // The options first: --help and a wrong option need no display.
+  ConsoleOptions options;
+  if (int rc = 0; !parseConsoleOptions(argumentList(argc, argv), &options, &rc)) return rc;
   // The application, titled "ZANT".
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZANT");
   installFontSubstitutes();
   const CloseOnSignal closeOnSignal;
+  // Made before the window so that they go after it: the capture, stopped
+  // with the window, still ends the recogniser's stream, and what the
+  // recogniser delivers meanwhile still finds the remote clients' queue.
+  scpi::RecordQueue remoteRecords;
+  std::unique_ptr<CallOutputs> calls;
   // The console window: its controls, then capture, then FormCreate. A
   // capture failure ends start-up before the window is ever shown.
   TForm1 form;
+  calls = std::make_unique<CallOutputs>(options, *form.ALAudioIn1);
   const auto started = std::chrono::steady_clock::now();
   try {
     form.Loaded();
@@ -62,10 +48,14 @@ int runConsole(int argc, char** argv) {
   }
   // Remote control when asked for; a port that cannot be had ends start-up.
   std::unique_ptr<RemoteControl> remote;
-  if (scpiAt && !(remote = RemoteControl::start(form, *scpiAt))) return 1;
+  if (options.scpi) {
+    if (!(remote = RemoteControl::start(form, remoteRecords, *options.scpi))) return 1;
+    calls->addListener([&remoteRecords](const decode::Record& r) { remoteRecords.push(decode::toJson(r)); });
+  }
   // The window shown, and the message loop until it is closed; closing
   // runs FormDestroy.
   form.show();
+  calls->show();
   const int rc = app.exec();
   // For long test runs: whether the capture kept the sound card's pace.
   if (std::getenv("ZANT_STATS")) {

@@ -3,6 +3,7 @@
 // mono, 22050 Hz, about 50 ms each) made once when the output opens; the
 // controller fills a block right before writing it.
 #include "audio/OutputConnection.h"
+#include "console/Sequences.h"
 
 #include <array>
 #include <atomic>
@@ -14,7 +15,7 @@ namespace zant {
 
 class Audio {
  public:
-  static constexpr int kBlockSamples = 1103;
+  static constexpr int kBlockSamples = kToneBlockSamples;
   static constexpr int kBlockBytes = 2 * kBlockSamples;  // 2206
   static constexpr int kBlockCount = 80;
 

@@ -93,14 +93,15 @@ class ConsoleInstrument final : public scpi::Instrument {
   TForm1& form_;
 };
 
-RemoteControl::RemoteControl(TForm1& form)
+RemoteControl::RemoteControl(TForm1& form, scpi::RecordQueue& records)
     : instrument_(std::make_unique<ConsoleInstrument>(form)),
-      server_(std::make_unique<scpi::Server>(*instrument_, records_)) {}
+      server_(std::make_unique<scpi::Server>(*instrument_, records)) {}
 
 RemoteControl::~RemoteControl() = default;
 
-std::unique_ptr<RemoteControl> RemoteControl::start(TForm1& form, const scpi::ListenAddress& where) {
-  std::unique_ptr<RemoteControl> remote(new RemoteControl(form));
+std::unique_ptr<RemoteControl> RemoteControl::start(TForm1& form, scpi::RecordQueue& records,
+                                                    const scpi::ListenAddress& where) {
+  std::unique_ptr<RemoteControl> remote(new RemoteControl(form, records));
   QString why;
   if (!remote->server_->listen(where, &why)) {
     std::fprintf(stderr, "zant: cannot listen for SCPI clients on %s: %s\n", qPrintable(where.toString()),

@@ -23,19 +23,18 @@ class RemoteControl {
  public:
   // Listens at the address; nothing, after one line on standard error,
   // when it cannot. A listener other machines can reach is said on
-  // standard error too. The window must outlive the remote control.
-  static std::unique_ptr<RemoteControl> start(TForm1& form, const scpi::ListenAddress& where);
+  // standard error too. DECode:NEXT? reads the recognised calls from
+  // records, which the recogniser's listener fills (user-interface
+  // thread). The window and the queue must outlive the remote control.
+  static std::unique_ptr<RemoteControl> start(TForm1& form, scpi::RecordQueue& records,
+                                              const scpi::ListenAddress& where);
   ~RemoteControl();
 
-  // The recognised calls for DECode:NEXT?: the recogniser's listener
-  // pushes each record's JSON line here (user-interface thread).
-  scpi::RecordQueue& records() { return records_; }
   std::uint16_t port() const;
 
  private:
-  explicit RemoteControl(TForm1& form);
+  RemoteControl(TForm1& form, scpi::RecordQueue& records);
 
-  scpi::RecordQueue records_;
   std::unique_ptr<ConsoleInstrument> instrument_;
   std::unique_ptr<scpi::Server> server_;
 };

@@ -27,6 +27,8 @@ ToneSequence transmitSequence() {
 
 ToneSequence receiveSequence() { return {ReceiveTones[0], ReceiveTones[1], kBlocksTransmit, kSwitchTransmit, false}; }
 
+bool sendsTransmitTones(ConsoleMode mode) { return mode != 0; }
+
 bool channelVacant(ConsoleMode mode, int channel) {
   return std::strcmp(ChannelPlan[mode][channel].Caption, " - ") == 0;
 }

@@ -4,16 +4,20 @@
 // starts, and whether the 3300 Hz pilot is mixed in. The controller plays
 // exactly these; whatever recognises or checks the console's sound reads
 // them from here.
+#include "audio/StreamReceiver.h"
 #include "console/TonePlan.h"
 
 #include <cstdint>
 
 namespace zant {
 
+// The samples of one tone block.
+inline constexpr int kToneBlockSamples = 1103;
+
 struct ToneSequence {
   std::int32_t firstHz = 0;
   std::int32_t secondHz = 0;  // equal to firstHz for a one-tone sequence
-  int blocks = 0;             // tone blocks of Audio::kBlockSamples samples
+  int blocks = 0;             // tone blocks of kToneBlockSamples samples
   int switchBlock = -1;       // first block of secondHz; -1 for one tone throughout
   bool pilotMix = false;      // each sample is 0.42 tone + 0.42 pilot instead of 0.85 tone
 
@@ -39,6 +43,8 @@ ToneSequence clearSequence(ConsoleMode mode);
 // stream instead).
 ToneSequence transmitSequence();
 ToneSequence receiveSequence();
+// Whether "ПРД"/"ПРМ" (and press-to-talk) send those tones in the mode.
+bool sendsTransmitTones(ConsoleMode mode);
 
 // Whether channel n is vacant (its button disabled) in the mode.
 bool channelVacant(ConsoleMode mode, int channel);

@@ -47,18 +47,18 @@ double pilotPhase(std::int32_t n, std::int32_t rate) { return double(n) * kPilot
 void storeSample(std::uint8_t* block, int i, double x) { put(block, i, std::lrint(x * kFullScale)); }
 
 std::int16_t toneSample(std::int32_t freq, std::int32_t n, std::int32_t rate) {
-  return std::int16_t(std::lrint(0.85 * std::sin(tonePhase(freq, n, rate)) * kFullScale));
+  return std::int16_t(std::lrint(kToneLevel * std::sin(tonePhase(freq, n, rate)) * kFullScale));
 }
 
 std::int16_t toneWithPilotSample(std::int32_t freq, std::int32_t n, std::int32_t rate) {
-  const double x = 0.42 * std::sin(tonePhase(freq, n, rate)) + 0.42 * std::sin(pilotPhase(n, rate));
+  const double x = kMixToneLevel * std::sin(tonePhase(freq, n, rate)) + kMixPilotLevel * std::sin(pilotPhase(n, rate));
   return std::int16_t(std::lrint(x * kFullScale));
 }
 
 void fillTone(std::uint8_t* block, int len, std::int32_t freq, std::int32_t count, std::int32_t rate) {
   Rotor tone(tonePhase(freq, count, rate), double(freq) * kTwoPi / double(rate));
   for (int i = 0; i < len; ++i, tone.advance()) {
-    const double scaled = 0.85 * tone.s * kFullScale;
+    const double scaled = kToneLevel * tone.s * kFullScale;
     if (nearBoundary(scaled)) {
       put(block, i, toneSample(freq, count + i, rate));
     } else {
@@ -71,7 +71,7 @@ void fillToneWithPilot(std::uint8_t* block, int len, std::int32_t freq, std::int
   Rotor tone(tonePhase(freq, count, rate), double(freq) * kTwoPi / double(rate));
   Rotor pilot(pilotPhase(count, rate), kPilotOmega / double(rate));
   for (int i = 0; i < len; ++i, tone.advance(), pilot.advance()) {
-    const double scaled = (0.42 * tone.s + 0.42 * pilot.s) * kFullScale;
+    const double scaled = (kMixToneLevel * tone.s + kMixPilotLevel * pilot.s) * kFullScale;
     if (nearBoundary(scaled)) {
       put(block, i, toneWithPilotSample(freq, count + i, rate));
     } else {

@@ -7,6 +7,11 @@
 
 namespace zant {
 
+// The weights of the formulas above.
+inline constexpr double kToneLevel = 0.85;
+inline constexpr double kMixToneLevel = 0.42;
+inline constexpr double kMixPilotLevel = 0.42;
+
 // Writes sample i of a block from x in [−1, 1].
 void storeSample(std::uint8_t* block, int i, double x);
 

@@ -18,7 +18,7 @@ class RemoteControlTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    remote = RemoteControl::start(*form, {QHostAddress(QHostAddress::LocalHost), 0});
+    remote = RemoteControl::start(*form, records, {QHostAddress(QHostAddress::LocalHost), 0});
     ASSERT_TRUE(remote);
     client.connectToHost(QHostAddress::LocalHost, remote->port());
     ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
@@ -48,6 +48,7 @@ class RemoteControlTest : public ConsoleTest {
     return client.readLine().trimmed().toStdString();
   }
 
+  scpi::RecordQueue records;
   std::unique_ptr<RemoteControl> remote;
   QTcpSocket client;
 };

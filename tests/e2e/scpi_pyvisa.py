@@ -1,6 +1,7 @@
 """Steps of the remote-control test, run by scpi_pyvisa.sh with Debian's
 pyvisa and its pure-Python backend as the client (it ends what it writes
 with CR LF).  scpi_pyvisa.py PORT STEP; a failed check exits non-zero."""
+import json
 import re
 import sys
 import threading
@@ -49,6 +50,29 @@ def call27():
     status = inst.query("DISP:STAT?")
     check(status == '" 27 1071/1479"', f"DISP:STAT? gave {status!r}")
     check(inst.query("MODE?") == "1", "MODE?")
+
+
+def next_call(inst, deadline_s=5):
+    """The oldest recognised call not yet read, waited for with a deadline."""
+    deadline = time.monotonic() + deadline_s
+    while inst.query("DEC:COUN?") == "0":
+        check(time.monotonic() < deadline, "no recognised call within the deadline")
+        time.sleep(0.05)
+    return json.loads(inst.query("DEC:NEXT?"))
+
+
+def heard():
+    inst = client()
+    # The call of channel 27 sent by the step before, heard at the input.
+    first = next_call(inst)
+    check((first["kind"], first["channel"], first["modes"]) == ("channel", 27, [1]), f"first call heard: {first}")
+    check(inst.query("CHAN 12;*OPC?") == "1", "*OPC? after channel 12")
+    # The status text names the tones sent, e.g. '" 12 1241/1683"'.
+    sent = [int(f) for f in inst.query("DISP:STAT?").strip('" ').split()[1].split("/")]
+    second = next_call(inst)
+    check((second["kind"], second["channel"], second["modes"]) == ("channel", 12, [1]), f"second call heard: {second}")
+    check(all(abs(t["hz"] - f) < 0.05 for t, f in zip(second["tones"], sent)), f"tones {sent} heard as {second}")
+    check(inst.query("DEC:COUN?") == "0" and inst.query("DEC:NEXT?") == "", "nothing else heard")
 
 
 # Each refusal: its code, and the console as it was.
@@ -141,6 +165,6 @@ def pilot():
     check(errors(inst) == [], "no errors")
 
 
-{"identity": identity, "call27": call27, "refusals": refusals, "service": service_two_clients,
+{"identity": identity, "call27": call27, "heard": heard, "refusals": refusals, "service": service_two_clients,
  "pilot": pilot}[STEP]()
 print(f"{STEP}: ok")

@@ -17,6 +17,7 @@ $PY "$PORT" call27 || fail "channel 27 in mode 1"
 e2e_record_wait 11025 "$(e2e_record_size)"
 e2e_record_stop
 "$TOOLS/seqcheck" "$E2E_TMP/rec.raw" 1071 1479 10 5 0 || fail "channel 27 of mode 1 not sent exactly"
+$PY "$PORT" heard || fail "recognised calls"
 
 e2e_record_start
 $PY "$PORT" refusals || fail "refusals"

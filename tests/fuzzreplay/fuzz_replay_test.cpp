@@ -1,6 +1,7 @@
 // Replays the fuzz targets' seed inputs and every crash input kept from
 // fuzzing through the same checks the fuzz targets run; and shows that those
 // checks catch analysers and layouts that are wrong in typical ways.
+#include "fuzz/DecodeCheck.h"
 #include "fuzz/ScpiCheck.h"
 #include "fuzz/SegmentLayoutCheck.h"
 #include "fuzz/SegmentPaintCheck.h"
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct FuzzInput {
-  std::string target;  // fuzz_spectrum, fuzz_segment_layout, fuzz_segment_paint or fuzz_scpi
+  std::string target;  // fuzz_spectrum, fuzz_segment_layout, fuzz_segment_paint, fuzz_decode or fuzz_scpi
   fs::path path;
 };
 
@@ -49,7 +50,7 @@ std::vector<FuzzInput> inputsOf(const std::string& target) {
 
 std::vector<FuzzInput> allInputs() {
   std::vector<FuzzInput> all = inputsOf("fuzz_spectrum");
-  for (const char* target : {"fuzz_segment_layout", "fuzz_segment_paint", "fuzz_scpi"}) {
+  for (const char* target : {"fuzz_segment_layout", "fuzz_segment_paint", "fuzz_decode", "fuzz_scpi"}) {
     const std::vector<FuzzInput> more = inputsOf(target);
     all.insert(all.end(), more.begin(), more.end());
   }
@@ -60,6 +61,7 @@ std::string checkOf(const FuzzInput& in) {
   const std::vector<std::uint8_t> bytes = readBytes(in.path);
   if (in.target == "fuzz_spectrum") return fuzz::checkSpectrum(bytes);
   if (in.target == "fuzz_segment_layout") return fuzz::checkSegmentLayout(bytes);
+  if (in.target == "fuzz_decode") return fuzz::checkDecode(bytes);
   if (in.target == "fuzz_scpi") return fuzz::checkScpi(bytes);
   return fuzz::checkSegmentPaint(bytes);
 }
@@ -85,6 +87,7 @@ TEST(FuzzReplayInputs, SeedsOfEveryTargetAreThere) {
   EXPECT_GE(inputsOf("fuzz_spectrum").size(), 5u);
   EXPECT_GE(inputsOf("fuzz_segment_layout").size(), 5u);
   EXPECT_GE(inputsOf("fuzz_segment_paint").size(), 5u);
+  EXPECT_GE(inputsOf("fuzz_decode").size(), 3u);
   EXPECT_GE(inputsOf("fuzz_scpi").size(), 5u);
 }
 

@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place: the programs, the desktop entry, the
-# icon in every size, the metainfo and the manual page; each file passes its
-# own format's checker.
+# icon in every size, the metainfo and the manual pages; each file passes its
+# own format's checker, and each option the programs accept is in its page.
 #   data_files.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -10,7 +10,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$dest/usr" >/dev/null
 share=$dest/usr/share
-[ -x "$dest/usr/bin/zant" ] || fail "no bin/zant"
+for program in zant zant-decode; do
+  [ -x "$dest/usr/bin/$program" ] || fail "no bin/$program"
+  [ -f "$share/man/man1/$program.1.gz" ] || fail "no manual page of $program"
+done
 desktop=$(ls "$share"/applications/*.desktop) || fail "no desktop entry"
 metainfo=$(ls "$share"/metainfo/*.metainfo.xml) || fail "no metainfo"
 [ "$(basename "$desktop" .desktop)" = "$(basename "$metainfo" .metainfo.xml)" ] || fail "desktop entry and metainfo differ in name"
@@ -20,7 +23,6 @@ for size in 16 24 32 48 64 128 256; do
   [ -f "$png" ] || fail "no ${size}x${size} icon"
   file "$png" | grep -q "PNG image data, $size x $size" || fail "$png: $(file -b "$png")"
 done
-[ -f "$share/man/man1/zant.1.gz" ] || fail "no manual page"
 [ -f "$share/doc/zant/copyright" ] || fail "no copyright file"
 
 desktop-file-validate "$desktop" || fail "desktop entry"
@@ -29,12 +31,23 @@ grep -qx 'Categories=AudioVideo;Audio;' "$desktop" || fail "categories"
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "metainfo: $out"
 echo "$out" | grep -qE '^(E|W):' && fail "metainfo: $out"
 grep -q '<screenshot type="default">' "$metainfo" || fail "metainfo has no screenshot"
-# The manual page as Debian's checker reads it: no warning of the formatter.
-warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$share/man/man1/zant.1.gz" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "manual page: $warnings"
+# The manual pages as Debian's checker reads them: no warning of the formatter.
+for program in zant zant-decode; do
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$share/man/man1/$program.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "manual page of $program: $warnings"
+done
 page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/zant.1.gz" 2>/dev/null)
 for section in OPTIONS "EXIT STATUS" "SOUND CARD" BUTTONS; do
   echo "$page" | grep -q "^$section" || fail "manual page has no $section section"
 done
 echo "$page" | grep -q '1241/1683' || fail "manual page lacks the channel table"
+# Every option --help lists is described in the page (a hyphen there may be
+# a Unicode one).
+options=$("$dest/usr/bin/zant" --help | grep -oE -- '--[a-z-]+' | sort -u)
+flat=$(echo "$page" | sed 's/‐/-/g')
+for o in $options; do echo "$flat" | grep -q -- "$o" || fail "manual page lacks $o"; done
+decode_page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/zant-decode.1.gz" 2>/dev/null | sed 's/‐/-/g')
+for o in $("$dest/usr/bin/zant-decode" --help | grep -oE -- '--[a-z-]+' | sort -u); do
+  echo "$decode_page" | grep -q -- "$o" || fail "manual page of zant-decode lacks $o"
+done
 echo "PASS"

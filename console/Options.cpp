@@ -1,0 +1,122 @@
+#include "console/Options.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace zant {
+
+namespace {
+// The parser names the program after the application, which does not exist
+// yet when the options are read.
+QByteArray usage(const QCommandLineParser& parser) {
+  return parser.helpText().replace("<executable_name>", "zant").toLocal8Bit();
+}
+
+constexpr const char* kScpiName = "scpi";
+
+// The parser knows options with a value and options without, not an
+// optional value: a bare --scpi, not followed by its value, is taken as
+// the standard address.
+QStringList withScpiValue(QStringList arguments) {
+  const QString name = "--" + QString(kScpiName);
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const bool valueFollows = i + 1 < arguments.size() && !arguments[i + 1].startsWith('-');
+    if (arguments[i] == name && !valueFollows) arguments[i] = name + "=" + scpi::ListenAddress::standard().toString();
+  }
+  return arguments;
+}
+
+// Qt's own options, which QApplication takes out of the arguments later
+// (-display NAME, -style=fusion, --platform offscreen...): the console's
+// parser leaves them alone.
+const QStringList kQtWithValue = {"platform",
+                                  "platformpluginpath",
+                                  "platformtheme",
+                                  "plugin",
+                                  "qwindowgeometry",
+                                  "geometry",
+                                  "qwindowtitle",
+                                  "title",
+                                  "qwindowicon",
+                                  "icon",
+                                  "display",
+                                  "session",
+                                  "style",
+                                  "stylesheet",
+                                  "name",
+                                  "visual",
+                                  "ncols",
+                                  "cmap",
+                                  "qmljsdebugger"};
+const QStringList kQtFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+QStringList withoutQtOptions(const QStringList& arguments) {
+  QStringList kept;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (i == 0 || !a.startsWith('-') || a == "--") {
+      kept << a;
+      continue;
+    }
+    const QString bare = a.mid(a.startsWith("--") ? 2 : 1);
+    const QString name = bare.section('=', 0, 0);
+    if (kQtFlags.contains(bare)) continue;
+    if (!kQtWithValue.contains(name)) {
+      kept << a;
+      continue;
+    }
+    // Its value follows unless given with "=".
+    if (!bare.contains('=')) ++i;
+  }
+  return kept;
+}
+}  // namespace
+
+QStringList argumentList(int argc, char** argv) {
+  QStringList list;
+  for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+  return list;
+}
+
+bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, int* exitCode) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "ZANT: sends the tone signals of a train-radio calling panel and watches the input.");
+  const QCommandLineOption help({"h", "help"}, "Shows these options.");
+  const QCommandLineOption printCalls("print-calls", "Prints each call recognised at the input as a JSON line.");
+  const QCommandLineOption journal("journal", "Opens the journal of recognised calls beside the console.");
+  const QCommandLineOption remote(kScpiName,
+                                  "Takes commands from SCPI clients at ADDRESS:PORT (without a value: " +
+                                      scpi::ListenAddress::standard().toString() + ", this machine only).",
+                                  "ADDRESS:PORT");
+  parser.addOption(help);
+  parser.addOption(printCalls);
+  parser.addOption(journal);
+  parser.addOption(remote);
+  const bool parsed = parser.parse(withScpiValue(withoutQtOptions(arguments)));
+  std::optional<scpi::ListenAddress> at;
+  if (parsed && parser.isSet(remote)) at = scpi::ListenAddress::parse(parser.value(remote));
+  const bool badAddress = parsed && parser.isSet(remote) && !at;
+  if (!parsed || !parser.positionalArguments().isEmpty() || badAddress) {
+    const QString why = !parsed ? parser.errorText()
+                        : badAddress
+                            ? "--scpi=" + parser.value(remote) +
+                                  ": want ADDRESS:PORT, e.g. --scpi=" + scpi::ListenAddress::standard().toString()
+                            : "unexpected argument " + parser.positionalArguments().first();
+    std::fprintf(stderr, "zant: %s\n%s", why.toLocal8Bit().constData(), usage(parser).constData());
+    *exitCode = 2;
+    return false;
+  }
+  if (parser.isSet(help)) {
+    std::fputs(usage(parser).constData(), stdout);
+    *exitCode = 0;
+    return false;
+  }
+  options->printCalls = parser.isSet(printCalls);
+  options->journal = parser.isSet(journal);
+  options->scpi = at;
+  return true;
+}
+
+}  // namespace zant

@@ -1,0 +1,117 @@
+#include "decode/CallTable.h"
+
+#include "console/Sequences.h"
+#include "console/TonePlan.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zant::decode {
+
+namespace {
+
+CallTemplate fromSequence(Kind kind, int number, ConsoleMode mode, const ToneSequence& s) {
+  CallTemplate t;
+  t.kind = kind;
+  t.number = number;
+  t.modes = 1u << mode;
+  t.mix = s.pilotMix;
+  if (s.switchBlock < 0) {
+    t.toneCount = 1;
+    t.hz[0] = s.firstHz;
+    t.samples[0] = std::int64_t(s.blocks) * kToneBlockSamples;
+  } else {
+    t.toneCount = 2;
+    t.hz[0] = s.firstHz;
+    t.hz[1] = s.secondHz;
+    t.samples[0] = std::int64_t(s.firstBlocks()) * kToneBlockSamples;
+    t.samples[1] = std::int64_t(s.blocks - s.firstBlocks()) * kToneBlockSamples;
+  }
+  return t;
+}
+
+bool sameSound(const CallTemplate& a, const CallTemplate& b) {
+  if (a.toneCount != b.toneCount || a.mix != b.mix) return false;
+  for (int i = 0; i < a.toneCount; ++i)
+    if (a.hz[i] != b.hz[i] || a.samples[i] != b.samples[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+CallTable::CallTable() {
+  std::vector<CallTemplate> all;
+  for (ConsoleMode mode = 0; mode < kModeCount; ++mode) {
+    for (int n = 1; n <= kChannelCount; ++n) {
+      if (channelVacant(mode, n)) continue;
+      all.push_back(fromSequence(Kind::Channel, n, mode, channelSequence(mode, n)));
+    }
+    for (int tag = 1; tag <= 4; ++tag)
+      all.push_back(fromSequence(Kind::Service, tag, mode, serviceSequence(mode, tag)));
+    all.push_back(fromSequence(Kind::Clear, 0, mode, clearSequence(mode)));
+    if (sendsTransmitTones(mode)) {
+      all.push_back(fromSequence(Kind::Transmit, 0, mode, transmitSequence()));
+      all.push_back(fromSequence(Kind::Receive, 0, mode, receiveSequence()));
+    }
+  }
+  // One entry per sound: the modes that send exactly it are merged.
+  for (const CallTemplate& t : all) {
+    bool merged = false;
+    for (CallTemplate& u : templates_) {
+      if (sameSound(t, u) && t.kind == u.kind && t.number == u.number) {
+        u.modes |= t.modes;
+        merged = true;
+        break;
+      }
+    }
+    if (!merged) templates_.push_back(t);
+  }
+}
+
+bool CallTable::nearPilot(double hz) { return std::fabs(shift(hz, PilotTone)) <= kShiftTolerance; }
+
+bool CallTable::nearAnyTone(double hz) const {
+  if (std::fabs(shift(hz, PilotTone)) <= 1.5 * kShiftTolerance) return true;
+  for (const CallTemplate& t : templates_)
+    for (int i = 0; i < t.toneCount; ++i)
+      if (std::fabs(shift(hz, t.hz[i])) <= 1.5 * kShiftTolerance) return true;
+  return false;
+}
+
+bool CallTable::fits(const CallTemplate& t, const ToneEvidence* tones, int count) const {
+  if (t.toneCount != count) return false;
+  double shifts[2] = {0, 0};
+  for (int i = 0; i < count; ++i) {
+    shifts[i] = shift(tones[i].hz, t.hz[i]);
+    if (std::fabs(shifts[i]) > kShiftTolerance) return false;
+    // A sound card's clock error stretches the lengths with the tones, a
+    // radio's tone generator does not: either length is the call's.
+    const double nominal = double(t.samples[i]), stretched = nominal / (1.0 + shifts[i]);
+    const double len = double(tones[i].samples), tol = tones[i].lengthTolerance;
+    if (len < std::min(nominal, stretched) - tol || len > std::max(nominal, stretched) + tol) return false;
+  }
+  return count < 2 || std::fabs(shifts[0] - shifts[1]) <= kShiftSpread;
+}
+
+bool CallTable::needsMix(const ToneEvidence& tone) const {
+  for (const CallTemplate& t : templates_)
+    if (t.toneCount == 1 && (t.kind == Kind::Service || t.kind == Kind::Clear) && fits(t, &tone, 1)) return true;
+  return false;
+}
+
+const CallTemplate* CallTable::match(const ToneEvidence* tones, int count, MixState mix) const {
+  const CallTemplate* found = nullptr;
+  for (const CallTemplate& t : templates_) {
+    if (!fits(t, tones, count)) continue;
+    if (t.toneCount == 1) {
+      // A one-tone call is told by its mix; an undecided mix tells nothing.
+      if (mix == MixState::Undecided) return nullptr;
+      if (t.mix != (mix == MixState::Present)) continue;
+    }
+    if (found) return nullptr;  // two different calls fit: unsure
+    found = &t;
+  }
+  return found;
+}
+
+}  // namespace zant::decode

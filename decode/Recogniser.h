@@ -1,0 +1,149 @@
+#pragma once
+// Recogniser: hears the console's sequences in a stream of 16-bit samples
+// at the tone output's rate and reports each once it has ended.
+//
+// Every 1024 samples a Hann-windowed 2048-point spectrum of the newest
+// samples finds the tones present (peaks above the median noise floor of
+// 250–3600 Hz). A tone seen in one spectrum opens a line at its frequency;
+// the line follows the tone chunk by chunk (512 samples, demodulated at the
+// line's frequency, averaged over as many chunks as the noise needs) and
+// closes when the tone's level has dropped to less than half. A closed
+// line is measured again from the held samples (decode/ToneFit): frequency
+// from the phase slope, level, steadiness, harmonics, edges to the sample.
+// Tones that follow each other without a gap form a sequence; a sequence is
+// classified by its tones and their lengths against the console's own
+// table (decode/CallTable) once no further tone can belong to it. Whatever
+// fits nothing and is made of one or two steady tones is "unknown"; a
+// sequence with a doubtful part gives no record at all.
+//
+// All memory is made in the constructor; feeding never allocates except
+// when a record is reported.
+#include "decode/CallTable.h"
+#include "decode/Record.h"
+#include "decode/SampleHistory.h"
+#include "decode/ToneFit.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace zant {
+class FftwRealPlan;
+}
+
+namespace zant::decode {
+
+class Recogniser {
+ public:
+  using Sink = std::function<void(const Record&)>;
+  static constexpr int kHop = 1024;
+  static constexpr int kWindow = 2048;
+  static constexpr int kChunk = 512;
+
+  // Records go to the sink on the feeding thread. Makes the transform plan.
+  explicit Recogniser(Sink sink);
+  ~Recogniser();
+  Recogniser(const Recogniser&) = delete;
+  Recogniser& operator=(const Recogniser&) = delete;
+
+  bool valid() const;  // the transform plan exists
+  // A new input: sample 0 is the next one fed.
+  void reset();
+  // Samples of any count; each 1024 completed is analysed at once.
+  void feed(std::span<const std::int16_t> samples);
+  // End of the input: whatever is still sounding ends here; every sequence
+  // not yet reported is classified now.
+  void finish();
+  std::int64_t position() const { return history_.end(); }
+
+ private:
+  struct Peak {
+    double hz = 0, power = 0;
+    bool taken = false;
+  };
+  struct Line {
+    bool open = false;
+    double hz = 0;            // newest spectral estimate, for matching peaks
+    double hzSum = 0;         // of every matched estimate
+    std::int64_t opened = 0;  // the hop that opened it (kept when it restarts)
+    double omega0 = 0;        // demodulation frequency, fixed at the opening
+    std::int64_t firstHop = 0, lastMatch = 0, nextChunk = 0;
+    int hits = 0;
+    std::array<Phasor, 16> recent{};  // newest chunk phasors, ring
+    int chunks = 0;                   // chunks demodulated since firstHop
+    double ampSum = 0;
+    int ampCount = 0;
+    Phasor turn;  // Σ z_k conj(z_k−1): the phase advance per chunk
+    // Noise behind the line: the mean over spectra wholly inside the tone
+    // (those holding an edge see its splatter), else the least seen.
+    std::array<double, 4> recentNoise{};
+    double noiseSum = 0, noiseLeast = 0;
+    int noiseCount = 0, hops = 0;
+    bool startKnown = false;
+    std::int64_t start = 0;
+  };
+  struct Segment {
+    std::int64_t s = 0, e = 0;
+    ToneFit fit;
+    std::int64_t fitFrom = 0, fitTo = 0;  // the inside it was measured on
+    double hz = 0, noiseVar = 0, edgeStd = 0;
+    double junctionSpread = 0;  // how far a switch to or from a neighbour may lie off, in samples
+    bool reliable = false;      // both edges found inside their search ranges
+    bool valid = false;         // reliable, significant, steady and pure
+    bool pilot = false;         // near the pilot's frequency
+    bool dropped = false;
+    bool joined = false;  // its start was found against the tone before it
+  };
+  struct Interval {
+    std::int64_t s = 0, e = 0;
+    bool mix = false;  // carried (or may have carried) the 3300 Hz mix
+    double hz = 0;
+  };
+
+  void hop();
+  void spectrum(std::int64_t b);
+  void findPeaks();
+  void followLines(std::int64_t b);
+  void followChunks(Line& line, std::int64_t b);
+  void recentre(Line& line);
+  void closeLine(Line& line, std::int64_t endHint, std::int64_t b);
+  bool locateStart(const Line& line, std::int64_t interiorEnd, std::int64_t* start) const;
+  void report(std::int64_t b, bool final);
+  void dropProducts();
+  void markHarmonics();
+  void joinTones();
+  void refit(Segment& t);
+  // Whether the segment stands out of the noise; sets its valid flag.
+  bool judge(Segment& seg) const;
+  bool lineMayJoin(const Segment& last) const;
+  void classifyRun(const std::vector<int>& run);
+  MixState measureMix(Segment& t, double shift, double* mixPower);
+  void publish(Record& r);
+  void emitUnknown(const std::vector<int>& run, std::size_t from, std::size_t count);
+  void fillTone(Record& r, int index, const Segment& t) const;
+  double noiseOf(const Line& line) const;
+
+  Sink sink_;
+  CallTable table_;
+  SampleHistory history_;
+  std::unique_ptr<FftwRealPlan> plan_;
+  std::vector<double> window_;
+  double windowPower_ = 0;  // Σ w²
+  int binLo_ = 0, binHi_ = 0;
+  std::vector<double> power_, scratch_;
+  double floor_ = 0;     // mean noise power of one bin
+  double noiseVar_ = 0;  // noise per sample behind it
+  std::array<Peak, 8> peaks_{};
+  int peakCount_ = 0;
+  std::array<Line, 8> lines_{};
+  std::vector<Segment> pending_;       // closed, not yet reported; capacity fixed
+  std::array<Interval, 16> recent_{};  // tones of the newest sequences classified
+  int recentNext_ = 0;
+  // Scratch of the reporting, sized once.
+  std::vector<int> order_, run_;
+};
+
+}  // namespace zant::decode

@@ -1,0 +1,115 @@
+#include "decode/Record.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace zant::decode {
+
+namespace {
+
+// printf into a std::string; the texts here are short.
+template <typename... Args>
+void append(std::string& out, const char* format, Args... args) {
+  char buffer[128];
+  const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+  if (n > 0) out.append(buffer, std::size_t(n) < sizeof buffer ? std::size_t(n) : sizeof buffer - 1);
+}
+
+// JSON has no NaN or infinity; a measurement never gives them, but a
+// record is never written as invalid JSON either.
+double finite(double v) { return std::isfinite(v) ? v : 0.0; }
+
+void appendJsonString(std::string& out, const std::string& s) {
+  out += '"';
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      append(out, "\\u%04x", unsigned(u));
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+const char* kindName(Kind kind) {
+  switch (kind) {
+    case Kind::Channel:
+      return "channel";
+    case Kind::Service:
+      return "service";
+    case Kind::Clear:
+      return "clear";
+    case Kind::Transmit:
+      return "transmit";
+    case Kind::Receive:
+      return "receive";
+    case Kind::Pilot:
+      return "pilot";
+    case Kind::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+std::string modesText(unsigned modes) {
+  std::string out;
+  for (int m = 0; m < 3; ++m) {
+    if (!(modes & (1u << m))) continue;
+    if (!out.empty()) out += ", ";
+    out += char('0' + m);
+  }
+  return out;
+}
+
+std::string toJson(const Record& r, const std::string* file) {
+  std::string out = "{";
+  if (file) {
+    out += "\"file\":";
+    appendJsonString(out, *file);
+    out += ',';
+  }
+  append(out, "\"kind\":\"%s\"", kindName(r.kind));
+  if (r.modes) {
+    out += ",\"modes\":[";
+    bool first = true;
+    for (int m = 0; m < 3; ++m) {
+      if (!(r.modes & (1u << m))) continue;
+      if (!first) out += ',';
+      out += char('0' + m);
+      first = false;
+    }
+    out += ']';
+  }
+  if (r.kind == Kind::Channel) append(out, ",\"channel\":%d", r.channel);
+  if (r.kind == Kind::Service) append(out, ",\"service\":%d", r.service);
+  append(out, ",\"start\":%.4f,\"tones\":[", finite(r.start));
+  for (int i = 0; i < r.toneCount; ++i) {
+    const ToneMeasure& t = r.tones[std::size_t(i)];
+    append(out, "%s{\"hz\":%.2f,\"ms\":%.1f,\"dbfs\":%.2f}", i ? "," : "", finite(t.hz), finite(t.ms), finite(t.dbfs));
+  }
+  append(out, "],\"snr_db\":%.1f}", finite(r.snrDb));
+  return out;
+}
+
+std::string toText(const Record& r, const std::string* file) {
+  std::string out;
+  if (file) out += *file + ": ";
+  append(out, "%9.4f s  %s", finite(r.start), kindName(r.kind));
+  if (r.kind == Kind::Channel) append(out, " %d", r.channel);
+  if (r.kind == Kind::Service) append(out, " %d", r.service);
+  if (r.modes) out += (r.modes & (r.modes - 1) ? "  modes " : "  mode ") + modesText(r.modes);
+  for (int i = 0; i < r.toneCount; ++i) {
+    const ToneMeasure& t = r.tones[std::size_t(i)];
+    append(out, "%s%.2f Hz %.1f ms %.2f dBFS", i ? ", " : "  ", finite(t.hz), finite(t.ms), finite(t.dbfs));
+  }
+  append(out, "  SNR %.1f dB", finite(r.snrDb));
+  return out;
+}
+
+}  // namespace zant::decode

@@ -1,0 +1,392 @@
+#include "decode/ToneFit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+namespace zant::decode {
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// The rotor is recomputed from the formula every so many samples, so its
+// rounding never adds up.
+constexpr std::int64_t kRotorSpan = 1024;
+// Chunks a fit uses at most (the history holds 2048 of 512 samples).
+constexpr int kMaxChunks = 2048;
+
+double phaseAt(double omega, std::int64_t n) { return std::fmod(omega * double(n), kTwoPi); }
+
+// Σ e^{−iωn} over [a, b), in closed form.
+Phasor rotorTotal(std::int64_t a, std::int64_t b, double omega) {
+  const std::int64_t len = b - a;
+  if (len <= 0) return {};
+  const Phasor step = std::polar(1.0, -omega);
+  if (std::abs(1.0 - step) < 1e-12) return std::polar(double(len), -phaseAt(omega, a));
+  return std::polar(1.0, -phaseAt(omega, a)) * (1.0 - std::polar(1.0, -phaseAt(omega, len))) / (1.0 - step);
+}
+
+// What one pass over [a, b) gathers: Σ x e^{−ikωn} for k = 1..K, and Σ x, Σ x².
+template <int K>
+struct Sums {
+  std::array<Phasor, K> x{};
+  double sx = 0.0, sxx = 0.0;
+};
+
+// The rotor's steps at one frequency: e^{−iω} and e^{−4iω}.
+struct Steps {
+  double c1, s1, c4, s4;
+  explicit Steps(double omega)
+      : c1(std::cos(omega)), s1(-std::sin(omega)), c4(std::cos(4.0 * omega)), s4(-std::sin(4.0 * omega)) {}
+};
+
+// One pass over held samples at one frequency. Four rotors a quarter of
+// the way apart each step by e^{−4iω}, so that no multiplication waits for
+// the one before; they are set again from the formula every kRotorSpan
+// samples, so their rounding never adds up.
+template <int K>
+Sums<K> pass(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega, const Steps& steps) {
+  Sums<K> out;
+  double sr[K][4] = {}, si[K][4] = {}, sx[4] = {}, sxx[4] = {};
+  const double c1 = steps.c1, s1 = steps.s1, c4 = steps.c4, s4 = steps.s4;
+  std::int64_t n = std::max<std::int64_t>(a, 0);  // before the input: silence
+  while (n < b) {
+    std::int64_t run = 0;
+    const float* x = h.contiguous(n, &run);
+    run = std::min({run, b - n, kRotorSpan});
+    double re[4], im[4];
+    const double phase = phaseAt(omega, n);
+    re[0] = std::cos(phase);
+    im[0] = -std::sin(phase);
+    for (int j = 1; j < 4; ++j) {
+      re[j] = re[j - 1] * c1 - im[j - 1] * s1;
+      im[j] = re[j - 1] * s1 + im[j - 1] * c1;
+    }
+    std::int64_t i = 0;
+    for (; i + 4 <= run; i += 4) {
+      for (int j = 0; j < 4; ++j) {
+        const double v = x[i + j];
+        sx[j] += v;
+        sxx[j] += v * v;
+        sr[0][j] += v * re[j];
+        si[0][j] += v * im[j];
+        if constexpr (K >= 2) {
+          const double r2 = re[j] * re[j] - im[j] * im[j], i2 = 2.0 * re[j] * im[j];
+          sr[1][j] += v * r2;
+          si[1][j] += v * i2;
+          if constexpr (K >= 3) {
+            sr[2][j] += v * (r2 * re[j] - i2 * im[j]);
+            si[2][j] += v * (r2 * im[j] + i2 * re[j]);
+          }
+        }
+        const double r = re[j] * c4 - im[j] * s4;
+        im[j] = re[j] * s4 + im[j] * c4;
+        re[j] = r;
+      }
+    }
+    // The last few, on the first rotor.
+    for (int j = 0; i < run; ++i, ++j) {
+      const double v = x[i];
+      sx[0] += v;
+      sxx[0] += v * v;
+      sr[0][0] += v * re[j];
+      si[0][0] += v * im[j];
+      if constexpr (K >= 2) {
+        const double r2 = re[j] * re[j] - im[j] * im[j], i2 = 2.0 * re[j] * im[j];
+        sr[1][0] += v * r2;
+        si[1][0] += v * i2;
+        if constexpr (K >= 3) {
+          sr[2][0] += v * (r2 * re[j] - i2 * im[j]);
+          si[2][0] += v * (r2 * im[j] + i2 * re[j]);
+        }
+      }
+    }
+    n += run;
+  }
+  for (int j = 0; j < 4; ++j) {
+    out.sx += sx[j];
+    out.sxx += sxx[j];
+    for (int k = 0; k < K; ++k) out.x[std::size_t(k)] += Phasor(sr[k][j], si[k][j]);
+  }
+  return out;
+}
+
+// A pass without harmonics in the form of one with.
+Sums<3> widen(const Sums<1>& s) {
+  Sums<3> out;
+  out.x[0] = s.x[0];
+  out.sx = s.sx;
+  out.sxx = s.sxx;
+  return out;
+}
+
+// Σ (x − dc) e^{−iωn} over [a, b), unscaled.
+Phasor sum(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega, double dc) {
+  const Sums<1> s = pass<1>(h, a, b, omega, Steps(omega));
+  return dc == 0.0 ? s.x[0] : s.x[0] - dc * rotorTotal(a, b, omega);
+}
+
+// e^{iθ} stepped by e^{iω} per sample, as two reals.
+struct Rotor {
+  double re, im, stepRe, stepIm;
+  Rotor(double theta, double omega)
+      : re(std::cos(theta)), im(std::sin(theta)), stepRe(std::cos(omega)), stepIm(std::sin(omega)) {}
+  void advance() {
+    const double r = re * stepRe - im * stepIm;
+    im = re * stepIm + im * stepRe;
+    re = r;
+  }
+};
+
+// Gain of counting sample n as tone: 2(x − dc)m − m², m the model, summed
+// over [a, b) into out[n − a] as running totals from a on.
+template <typename F>
+void forEachGain(const SampleHistory& h, std::int64_t a, std::int64_t b, const ToneFit& fit, const ToneFit* with,
+                 F&& f) {
+  const double amp = fit.amplitude(), phi = std::arg(fit.c);
+  for (std::int64_t p = a; p < b; p += kRotorSpan) {
+    const std::int64_t q = std::min(b, p + kRotorSpan);
+    Rotor r(phaseAt(fit.omega, p) + phi, fit.omega);
+    if (!with) {
+      for (std::int64_t n = p; n < q; ++n, r.advance()) {
+        const double m = amp * r.re;
+        f(n, 2.0 * (double(h[n]) - fit.dc) * m - m * m);
+      }
+      continue;
+    }
+    Rotor r2(phaseAt(with->omega, p) + std::arg(with->c), with->omega);
+    const double amp2 = with->amplitude();
+    for (std::int64_t n = p; n < q; ++n, r.advance(), r2.advance()) {
+      const double m = amp * r.re + amp2 * r2.re;
+      f(n, 2.0 * (double(h[n]) - fit.dc) * m - m * m);
+    }
+  }
+}
+
+}  // namespace
+
+double mean(const SampleHistory& h, std::int64_t a, std::int64_t b) {
+  if (b <= a) return 0.0;
+  double s = 0.0;
+  for (std::int64_t n = a; n < b; ++n) s += double(h[n]);
+  return s / double(b - a);
+}
+
+Phasor demodulate(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega, double dc) {
+  if (b <= a) return {};
+  return sum(h, a, b, omega, dc) * (2.0 / double(b - a));
+}
+
+namespace {
+
+// The weighted line through chunk phases: from chunk phasors z_k at the
+// times t_k, the advance per unit of t. The mean advance from one chunk to
+// the next (Σ z_k z̄_k−1, which weak chunks hardly move) is taken out
+// first, so that the phases left lie near one value and need no
+// unwrapping; a weak chunk's random phase then counts as little as its
+// power.
+double phaseSlope(const Phasor* z, const double* t, int count, double spacing) {
+  Phasor turn;
+  for (int k = 1; k < count; ++k) turn += z[k] * std::conj(z[k - 1]);
+  const double advance = std::abs(turn) > 0 ? std::arg(turn) / spacing : 0.0;
+  Phasor mean;
+  for (int k = 0; k < count; ++k) mean += z[k] * std::polar(1.0, -advance * t[k]);
+  double sw = 0, st = 0, sp = 0, stt = 0, stp = 0;
+  for (int k = 0; k < count; ++k) {
+    const double w = std::norm(z[k]);
+    const double p = std::arg(z[k] * std::polar(1.0, -advance * t[k]) * std::conj(mean));
+    sw += w;
+    st += w * t[k];
+    sp += w * p;
+    stt += w * t[k] * t[k];
+    stp += w * t[k] * p;
+  }
+  const double det = sw * stt - st * st;
+  if (!(sw > 0) || !(det > 0)) return std::numeric_limits<double>::quiet_NaN();
+  return advance + (sw * stp - st * sp) / det;
+}
+
+}  // namespace
+
+ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics) {
+  ToneFit fit;
+  const std::int64_t len = b - a;
+  if (len < 64) return fit;
+  // Chunks of 512 samples, shorter for short tones: at least three; the
+  // few samples left over lie at either end.
+  int n = 512;
+  while (n > 64 && len < 3 * n) n /= 2;
+  const int chunks = std::min(int(len / n), kMaxChunks);
+  const std::int64_t first = a + (len - std::int64_t(chunks) * n) / 2, last = first + std::int64_t(chunks) * n;
+  fit.chunkSamples = n;
+  std::array<Phasor, kMaxChunks> z;
+  std::array<double, kMaxChunks> t;
+
+  // 1. Chunk phasors at omega0, with the sums for the mean and the power.
+  double sx = 0, sxx = 0;
+  const Steps steps0(omega0);
+  for (int k = 0; k < chunks; ++k) {
+    const std::int64_t c0 = first + std::int64_t(k) * n;
+    const Sums<1> s = pass<1>(h, c0, c0 + n, omega0, steps0);
+    z[std::size_t(k)] = s.x[0];
+    sx += s.sx;
+    sxx += s.sxx;
+    t[std::size_t(k)] = double(c0 - first) + 0.5 * n;
+  }
+  for (const auto& [p, q] : {std::pair{a, first}, std::pair{last, b}}) {
+    const Sums<1> s = pass<1>(h, p, q, omega0, steps0);
+    sx += s.sx;
+    sxx += s.sxx;
+  }
+  fit.dc = sx / double(len);
+  // Σ e^{−iωn} over a chunk is the one over the first chunk turned.
+  const Phasor chunkTurn0 = std::polar(1.0, -omega0 * n);
+  Phasor turned0 = rotorTotal(first, first + n, omega0);
+  for (int k = 0; k < chunks; ++k, turned0 *= chunkTurn0) z[std::size_t(k)] -= fit.dc * turned0;
+  const double slope = phaseSlope(z.data(), t.data(), chunks, double(n));
+  fit.omega = omega0 + slope;
+  if (!std::isfinite(fit.omega) || fit.omega <= 0.0 || fit.omega >= std::numbers::pi) return fit;
+
+  // 2. Again at that frequency, with the second and third harmonics: what
+  //    is left of the slope (noise moved the first estimate) is taken in,
+  //    and the amplitude is the chunks' sum turned by it.
+  std::array<Phasor, kMaxChunks> z2;
+  Phasor h2, h3;
+  const Steps steps(fit.omega);
+  const Phasor chunkTotal = rotorTotal(first, first + n, fit.omega);
+  const Phasor chunkTurn = std::polar(1.0, -fit.omega * n);
+  Phasor turned = chunkTotal;
+  for (int k = 0; k < chunks; ++k, turned *= chunkTurn) {
+    const std::int64_t c0 = first + std::int64_t(k) * n;
+    const Sums<3> s =
+        harmonics ? pass<3>(h, c0, c0 + n, fit.omega, steps) : widen(pass<1>(h, c0, c0 + n, fit.omega, steps));
+    z2[std::size_t(k)] = s.x[0] - fit.dc * turned;
+    h2 += s.x[1];
+    h3 += s.x[2];
+  }
+  Phasor ends[2];
+  double endMid[2];
+  int e = 0;
+  for (const auto& [p, q] : {std::pair{a, first}, std::pair{last, b}}) {
+    const Sums<3> s = harmonics ? pass<3>(h, p, q, fit.omega, steps) : widen(pass<1>(h, p, q, fit.omega, steps));
+    ends[e] = s.x[0] - fit.dc * rotorTotal(p, q, fit.omega);
+    endMid[e++] = 0.5 * double(p + q) - double(first);
+    h2 += s.x[1];
+    h3 += s.x[2];
+  }
+  const double more = phaseSlope(z2.data(), t.data(), chunks, double(n));
+  const double delta = std::isfinite(more) ? more : 0.0;
+  fit.omega += delta;
+  // Turned about the middle of the chunks, where the estimate's phase is
+  // least uncertain; times relative to `first`.
+  Phasor total;
+  for (int k = 0; k < chunks; ++k) {
+    z2[std::size_t(k)] *= std::polar(1.0, -delta * t[std::size_t(k)]);
+    total += z2[std::size_t(k)];
+  }
+  for (int k = 0; k < 2; ++k) total += ends[k] * std::polar(1.0, -delta * endMid[k]);
+  // The chunks' phases were turned back to `first`; the model's phase is
+  // the one at n = 0.
+  fit.c = total * (2.0 / double(len)) * std::polar(1.0, -delta * double(first));
+  const double amp = fit.amplitude();
+  if (!(amp > 0)) return fit;
+  if (harmonics) {
+    fit.harmonic2 = std::abs(h2 - fit.dc * rotorTotal(a, b, 2 * (fit.omega - delta))) * (2.0 / double(len)) / amp;
+    fit.harmonic3 = std::abs(h3 - fit.dc * rotorTotal(a, b, 3 * (fit.omega - delta))) * (2.0 / double(len)) / amp;
+  }
+
+  // 3. Steadiness: chunk by chunk, level and phase about the model.
+  double s1 = 0, s2 = 0, sphase = 0;
+  const Phasor mean = total / double(std::max<std::int64_t>(1, len)) * double(n);
+  for (int k = 0; k < chunks; ++k) {
+    const Phasor zk = z2[std::size_t(k)];
+    const double level = std::abs(zk) * (2.0 / n);
+    s1 += level;
+    s2 += level * level;
+    const double d = std::arg(zk * std::conj(mean));
+    sphase += d * d;
+  }
+  const double m1 = s1 / chunks;
+  fit.levelSpread = std::sqrt(std::max(0.0, s2 / chunks - m1 * m1)) / amp;
+  fit.phaseSpread = std::sqrt(sphase / chunks);
+
+  // 4. What the model leaves.
+  const double power = sxx / double(len) - fit.dc * fit.dc;
+  fit.residualVar = std::max(0.0, power - 0.5 * amp * amp);
+  fit.ok = true;
+  return fit;
+}
+
+std::int64_t findStart(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit,
+                       const ToneFit* with) {
+  if (hi <= lo) return lo;
+  // The total from n to hi is the whole total less the running total up to
+  // n: largest where the running total is least (the first such n), when
+  // it is above zero at all.
+  double total = 0, least = 0;
+  std::int64_t at = lo;
+  forEachGain(h, lo, hi, fit, with, [&](std::int64_t n, double g) {
+    if (total < least) {
+      least = total;
+      at = n;
+    }
+    total += g;
+  });
+  return total - least > 0 ? at : hi;
+}
+
+std::int64_t findEnd(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& fit,
+                     const ToneFit* with) {
+  double total = 0, best = 0;
+  std::int64_t at = lo;
+  forEachGain(h, lo, hi, fit, with, [&](std::int64_t n, double g) {
+    total += g;
+    if (total > best) {
+      best = total;
+      at = n + 1;
+    }
+  });
+  return at;
+}
+
+Junction findJunction(const SampleHistory& h, std::int64_t lo, std::int64_t hi, const ToneFit& first,
+                      const ToneFit& second) {
+  // With P(a) the gain of [lo, a) as `first` and S(c) that of [c, hi) as
+  // `second` (gain against silence: 2(x − dc)m − m²), the best a ≤ c. One
+  // pass builds P and keeps, for every c, the best a up to it; S(c) is the
+  // total of `second` less its running sum.
+  if (hi <= lo) return {lo, lo};
+  double all = 0;
+  forEachGain(h, lo, hi, second, nullptr, [&](std::int64_t, double g) { all += g; });
+  double prefix = 0, bestPrefix = 0, secondSoFar = 0, best = -1e300;
+  std::int64_t bestA = lo;
+  Junction j{lo, lo};
+  const double a1 = first.amplitude(), p1 = std::arg(first.c);
+  const double a2 = second.amplitude(), p2 = std::arg(second.c);
+  for (std::int64_t p = lo; p <= hi; p += kRotorSpan) {
+    const std::int64_t q = std::min(hi + 1, p + kRotorSpan);
+    Rotor r1(phaseAt(first.omega, p) + p1, first.omega), r2(phaseAt(second.omega, p) + p2, second.omega);
+    for (std::int64_t n = p; n < q; ++n, r1.advance(), r2.advance()) {
+      // Here a = n and c = n are both possible: P(n) and S(n) are known.
+      if (prefix > bestPrefix) {
+        bestPrefix = prefix;
+        bestA = n;
+      }
+      const double total = bestPrefix + (all - secondSoFar);
+      if (total > best) {
+        best = total;
+        j = {bestA, n};
+      }
+      if (n == hi) break;
+      const double m1 = a1 * r1.re, m2 = a2 * r2.re;
+      prefix += 2.0 * (double(h[n]) - first.dc) * m1 - m1 * m1;
+      secondSoFar += 2.0 * (double(h[n]) - second.dc) * m2 - m2 * m2;
+    }
+  }
+  return j;
+}
+
+}  // namespace zant::decode

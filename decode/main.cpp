@@ -1,0 +1,74 @@
+// zant-decode [--json] FILE...: the calls recognised in recordings, one
+// record a line.
+#include "console/Sequences.h"
+#include "decode/AudioFile.h"
+#include "decode/Recogniser.h"
+#include "decode/Record.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zant-decode [--json] FILE...\n"
+    "Recognises the console's calls in recordings (WAV, FLAC and whatever else\n"
+    "libsndfile reads; any rate and channel count) and prints one record a line.\n"
+    "  --json    one JSON object a line\n"
+    "  --help    this text\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool json = false;
+  std::vector<std::string> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (options && std::strcmp(a, "--") == 0) {
+      options = false;
+    } else if (options && std::strcmp(a, "--json") == 0) {
+      json = true;
+    } else if (options && (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (options && a[0] == '-' && a[1] != '\0') {
+      std::fprintf(stderr, "zant-decode: unknown option %s\n%s", a, kUsage);
+      return 2;
+    } else {
+      files.emplace_back(a);
+    }
+  }
+  if (files.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const bool named = files.size() > 1;
+  const std::string* current = nullptr;
+  zant::decode::Recogniser recogniser([&](const zant::decode::Record& r) {
+    const std::string line =
+        json ? zant::decode::toJson(r, named ? current : nullptr) : zant::decode::toText(r, named ? current : nullptr);
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+  });
+  if (!recogniser.valid()) {
+    std::fputs("zant-decode: cannot plan the transform\n", stderr);
+    return 1;
+  }
+  int rc = 0;
+  for (const std::string& f : files) {
+    current = &f;
+    recogniser.reset();
+    const std::string fault =
+        zant::decode::readAudioFile(f, zant::kSampleRate, [&](std::span<const std::int16_t> s) { recogniser.feed(s); });
+    recogniser.finish();
+    std::fflush(stdout);
+    if (!fault.empty()) {
+      std::fprintf(stderr, "zant-decode: %s: %s\n", f.c_str(), fault.c_str());
+      rc = 1;
+    }
+  }
+  return rc;
+}

@@ -1,0 +1,78 @@
+// The command line: what each accepted set of options turns on, and the
+// exit code of those that end the program before any window.
+#include "console/Options.h"
+
+#include <gtest/gtest.h>
+
+namespace zant::test {
+namespace {
+
+struct Accepted {
+  QStringList args;
+  bool printCalls, journal, remote;
+  QString at;  // where the remote-control server listens, when it does
+};
+
+TEST(ConsoleOptions, AcceptedOptionsTurnOnWhatTheyName) {
+  const Accepted table[] = {
+      {{}, false, false, false, ""},
+      {{"--print-calls"}, true, false, false, ""},
+      {{"--journal", "--print-calls"}, true, true, false, ""},
+      {{"--scpi"}, false, false, true, "127.0.0.1:5025"},
+      {{"--scpi=0.0.0.0:6000"}, false, false, true, "0.0.0.0:6000"},
+      {{"--scpi", "[::1]:5026"}, false, false, true, "[::1]:5026"},
+      {{"--scpi", "--journal"}, false, true, true, "127.0.0.1:5025"},
+      {{"--journal", "--scpi=[::1]:5026"}, false, true, true, "[::1]:5026"},
+      // Qt's own options are QApplication's, with their values.
+      {{"-display", ":5", "--print-calls", "-style=fusion", "--platform", "offscreen", "-reverse"},
+       true,
+       false,
+       false,
+       ""},
+  };
+  for (const Accepted& c : table) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    ConsoleOptions options;
+    int rc = -1;
+    ASSERT_TRUE(parseConsoleOptions(QStringList{"zant"} + c.args, &options, &rc));
+    EXPECT_EQ(options.printCalls, c.printCalls);
+    EXPECT_EQ(options.journal, c.journal);
+    ASSERT_EQ(options.scpi.has_value(), c.remote);
+    if (c.remote) {
+      EXPECT_EQ(options.scpi->toString(), c.at);
+    }
+    // Remote clients read the recognised calls, so the recogniser runs.
+    EXPECT_EQ(options.wantsCalls(), c.printCalls || c.journal || c.remote);
+  }
+}
+
+TEST(ConsoleOptions, HelpAndWrongOptionsEndTheProgramWithTheirCode) {
+  const std::pair<QStringList, int> table[] = {
+      {{"--help"}, 0},
+      {{"-h"}, 0},
+      {{"--no-such-option"}, 2},
+      {{"stray"}, 2},
+      {{"--scpi=nonsense"}, 2},
+      {{"--scpi=127.0.0.1:0"}, 2},
+      {{"--scpi=127.0.0.1:65536"}, 2},
+      {{"--scpi="}, 2},
+      {{"--scpi", "stray"}, 2},
+      {{"--print-calls=yes"}, 2},
+  };
+  for (const auto& [args, want] : table) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    ConsoleOptions options;
+    int rc = -1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(parseConsoleOptions(QStringList{"zant"} + args, &options, &rc));
+    const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, want);
+    // The usage goes where the code says: standard output for --help only.
+    EXPECT_NE((want == 0 ? out : err).find("--scpi"), std::string::npos);
+    EXPECT_TRUE((want == 0 ? err : out).empty());
+  }
+}
+
+}  // namespace
+}  // namespace zant::test

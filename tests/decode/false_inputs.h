@@ -1,0 +1,302 @@
+#pragma once
+// Sound that holds no call, made block by block for the recogniser's
+// no-false-report tests and its false-call benchmark: white and pink
+// noise at changing levels, music-like sound (melodies and chords of
+// equal-tempered notes with harmonics and envelopes), and speech spoken by
+// espeak-ng in Russian and English, read back as zant-decode reads a file.
+#include "console/Sequences.h"
+#include "decode/AudioFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zant::decode::test {
+
+// A source of samples, one block at a time.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual void fill(std::span<double> out) = 0;
+};
+
+// Gaussian numbers made cheaply: the sum of twelve 16-bit uniform numbers
+// (from three draws of a 64-bit mixing generator) less their mean. Hours
+// of noise cost seconds this way.
+class FastGauss {
+ public:
+  explicit FastGauss(std::uint64_t seed) : state_(seed) {}
+  double operator()() {
+    std::int64_t sum = 0;
+    for (int d = 0; d < 3; ++d) {
+      const std::uint64_t v = draw();
+      sum += std::int64_t(v & 0xffff) + std::int64_t((v >> 16) & 0xffff) + std::int64_t((v >> 32) & 0xffff) +
+             std::int64_t(v >> 48);
+    }
+    return (double(sum) + 6.0) / 65536.0 - 6.0;
+  }
+
+ private:
+  std::uint64_t draw() {
+    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t state_;
+};
+
+// White noise whose RMS level changes every 20 s, between −40 and −6 dBFS.
+class WhiteNoise : public Source {
+ public:
+  explicit WhiteNoise(std::uint32_t seed) : rng_(seed), gauss_(seed) {}
+  void fill(std::span<double> out) override {
+    for (double& x : out) {
+      if (left_-- == 0) {
+        left_ = std::int64_t(20 * kSampleRate);
+        rms_ = 32767.0 * std::pow(10.0, std::uniform_real_distribution<double>(-40.0, -6.0)(rng_) / 20.0);
+      }
+      x = rms_ * gauss_();
+    }
+  }
+
+ protected:
+  double white() { return gauss_(); }
+  std::mt19937 rng_;
+  FastGauss gauss_;
+  std::int64_t left_ = 0;
+  double rms_ = 0;
+};
+
+// Pink noise (power falling 3 dB an octave): white noise through a sum of
+// first-order low-passes spread over the band, at the same changing levels.
+class PinkNoise : public WhiteNoise {
+ public:
+  using WhiteNoise::WhiteNoise;
+  void fill(std::span<double> out) override {
+    static constexpr double kPole[6] = {0.99886, 0.99332, 0.96900, 0.86650, 0.55000, -0.7616};
+    static constexpr double kGain[6] = {0.0555179, 0.0750759, 0.1538520, 0.3104856, 0.5329522, -0.0168980};
+    for (double& x : out) {
+      if (left_-- == 0) {
+        left_ = std::int64_t(20 * kSampleRate);
+        rms_ = 32767.0 * std::pow(10.0, std::uniform_real_distribution<double>(-40.0, -6.0)(rng_) / 20.0);
+      }
+      const double w = white();
+      double p = w * 0.5362 + last_;
+      for (int k = 0; k < 6; ++k) {
+        state_[k] = kPole[k] * state_[k] + kGain[k] * w;
+        p += state_[k];
+      }
+      last_ = 0.115926 * w;
+      // The filter's output has about 3.3 times the white noise's RMS.
+      x = rms_ * p / 3.3;
+    }
+  }
+
+ private:
+  double state_[6] = {};
+  double last_ = 0;
+};
+
+// Melodies and chords: a melody voice and a three-note chord voice of
+// equal-tempered notes (A4 = 440 Hz), each note with four harmonics of its
+// own timbre and an attack–decay–sustain–release envelope. D#6 (1244.5 Hz)
+// and F#6 (1480 Hz), a few hertz from tones of the plan, come often.
+class MusicLike : public Source {
+ public:
+  explicit MusicLike(std::uint32_t seed) : rng_(seed), gauss_(seed) {}
+  void fill(std::span<double> out) override {
+    for (double& x : out) {
+      if (melodyLeft_-- <= 0) startMelodyNote();
+      if (chordLeft_-- <= 0) startChord();
+      double sum = 0;
+      for (Note& n : notes_) sum += n.next();
+      x = sum + 2.0 * gauss_();  // a recording's own noise, about −84 dBFS
+      if (++tidy_ == 1024) {
+        tidy_ = 0;
+        std::erase_if(notes_, [](const Note& n) { return n.done(); });
+      }
+    }
+  }
+
+ private:
+  struct Note {
+    // Each harmonic k as sin(nω_k + φ_k), stepped by the recurrence
+    // s[n+1] = 2cos(ω_k) s[n] − s[n−1].
+    double now[4], before[4], twoCos[4], weight[4];
+    std::int64_t n = 0, attack = 0, decay = 0, hold = 0, release = 0;
+    double peak = 0, sustain = 0;
+    double next() {
+      double env;
+      if (n < attack) {
+        env = double(n) / double(attack);
+      } else if (n < attack + decay) {
+        env = 1.0 - (1.0 - sustain) * double(n - attack) / double(decay);
+      } else if (n < hold) {
+        env = sustain;
+      } else {
+        env = sustain * std::max(0.0, 1.0 - double(n - hold) / double(release));
+      }
+      double v = 0;
+      for (int k = 0; k < 4; ++k) {
+        v += weight[k] * now[k];
+        const double following = twoCos[k] * now[k] - before[k];
+        before[k] = now[k];
+        now[k] = following;
+      }
+      ++n;
+      return peak * env * v;
+    }
+    bool done() const { return n >= hold + release; }
+  };
+
+  double noteHz(int midi) const { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+
+  void addNote(int midi, double seconds, double level) {
+    const double hz = noteHz(midi);
+    Note note;
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double bright = 0.3 + 0.6 * u(rng_);  // how fast the harmonics fall
+    for (int k = 0; k < 4; ++k) {
+      const double f = hz * (k + 1);
+      note.weight[k] = f < 0.45 * kSampleRate ? std::pow(bright, k) : 0.0;
+      const double phase = 2.0 * std::numbers::pi * u(rng_), w = 2.0 * std::numbers::pi * f / kSampleRate;
+      note.now[k] = std::sin(phase);
+      note.before[k] = std::sin(phase - w);
+      note.twoCos[k] = 2.0 * std::cos(w);
+    }
+    const auto samples = [](double s) { return std::int64_t(s * kSampleRate); };
+    note.attack = samples(0.005 + 0.05 * u(rng_));
+    note.decay = samples(0.05 + 0.3 * u(rng_));
+    note.hold = std::max(note.attack + note.decay, samples(seconds));
+    note.release = samples(0.03 + 0.3 * u(rng_));
+    note.sustain = 0.3 + 0.6 * u(rng_);
+    note.peak = level;
+    notes_.push_back(note);
+  }
+
+  int pickNote(int lo, int hi) {
+    // A third of the notes are D#6 or F#6, next to tones of the plan.
+    std::uniform_int_distribution<int> pick(0, 5);
+    const int r = pick(rng_);
+    if (r == 0) return 87;
+    if (r == 1) return 90;
+    return std::uniform_int_distribution<int>(lo, hi)(rng_);
+  }
+
+  void startMelodyNote() {
+    static constexpr double kBeats[] = {0.25, 0.5, 0.5, 0.75, 1.0, 1.0, 1.5, 2.0, 3.0};
+    const double beat = std::uniform_real_distribution<double>(0.2, 0.6)(rng_);
+    const double seconds = beat * kBeats[std::uniform_int_distribution<int>(0, 8)(rng_)];
+    melodyLeft_ = std::int64_t(seconds * kSampleRate);
+    // Now and then a rest.
+    if (std::uniform_int_distribution<int>(0, 7)(rng_) == 0) return;
+    addNote(pickNote(60, 96), seconds, level(0.25));
+  }
+
+  void startChord() {
+    const double seconds = std::uniform_real_distribution<double>(0.5, 4.0)(rng_);
+    chordLeft_ = std::int64_t(seconds * kSampleRate);
+    const int root = pickNote(48, 84);
+    const bool minor = std::uniform_int_distribution<int>(0, 1)(rng_) == 1;
+    const double l = level(0.12);
+    for (const int step : {0, minor ? 3 : 4, 7}) addNote(root + step, seconds, l);
+  }
+
+  double level(double most) { return 32767.0 * most * std::uniform_real_distribution<double>(0.05, 1.0)(rng_); }
+
+  std::mt19937 rng_;
+  FastGauss gauss_;
+  std::vector<Note> notes_;
+  std::int64_t melodyLeft_ = 0, chordLeft_ = 0;
+  int tidy_ = 0;
+};
+
+// Speech: espeak-ng speaks Russian and English text in changing voices,
+// speeds and pitches, into WAV files in a private directory; each is read
+// back through readAudioFile (resampled to the console's rate) and the
+// samples go out in turn. Empty when espeak-ng cannot be run.
+class Speech : public Source {
+ public:
+  // At least `seconds` of speech.
+  Speech(double seconds, std::uint32_t seed) {
+    static const char* const kRussian =
+        "Дежурный по станции, примите поезд на второй путь. Стрелки переведены, сигнал открыт. "
+        "Машинист, снизьте скорость до сорока километров в час на перегоне у моста. "
+        "Вагон номер семь отцепите на запасном пути, осмотрите тормоза и доложите. "
+        "Связь неустойчивая, повторите последнее сообщение медленнее. "
+        "Ремонтная бригада выходит на участок в четырнадцать часов тридцать минут. "
+        "Проверьте исправность радиостанции перед отправлением и сделайте запись в журнале. "
+        "Погода ухудшается, на перевале снег, будьте внимательны на спуске. ";
+    static const char* const kEnglish =
+        "Station control, the freight train is holding at the outer signal and waits for the road. "
+        "Driver, reduce speed to forty kilometres an hour across the bridge and report when clear. "
+        "The maintenance crew will leave the depot at half past two with the inspection car. "
+        "Say again, your last message was broken, the channel is very noisy this morning. "
+        "Check the radio set before departure, sign the log book, and keep the handset on the hook. "
+        "Snow is falling on the pass, watch the brakes on the long descent to the valley. ";
+    static const char* const kVoices[] = {"ru", "ru+m3", "ru+f2", "ru+f4", "en", "en-us+m2", "en+f3", "en-us+f1"};
+    std::mt19937 rng(seed);
+    char dirTemplate[] = "/tmp/zant-speech.XXXXXX";
+    if (!mkdtemp(dirTemplate)) return;
+    const std::filesystem::path dir(dirTemplate);
+    const std::string textRu = (dir / "ru.txt").string(), textEn = (dir / "en.txt").string();
+    writeText(textRu, kRussian);
+    writeText(textEn, kEnglish);
+    for (int i = 0; double(samples_.size()) < seconds * kSampleRate && i < 400; ++i) {
+      const std::string voice = kVoices[i % 8];
+      const std::string wav = (dir / ("speech" + std::to_string(i) + ".wav")).string();
+      const int speed = std::uniform_int_distribution<int>(120, 220)(rng);
+      const int pitch = std::uniform_int_distribution<int>(10, 90)(rng);
+      const std::string command = "espeak-ng -v " + voice + " -s " + std::to_string(speed) + " -p " +
+                                  std::to_string(pitch) + " -w " + wav + " -f " + (voice[0] == 'r' ? textRu : textEn) +
+                                  " >/dev/null 2>&1";
+      if (std::system(command.c_str()) != 0) break;
+      // Louder and quieter speakers.
+      const double gain = std::pow(10.0, std::uniform_real_distribution<double>(-30.0, 6.0)(rng) / 20.0);
+      const std::string fault = readAudioFile(wav, kSampleRate, [&](std::span<const std::int16_t> s) {
+        for (const std::int16_t v : s) samples_.push_back(std::clamp(gain * v, -32768.0, 32767.0));
+      });
+      if (!fault.empty()) break;
+      std::filesystem::remove(wav);
+    }
+    std::filesystem::remove_all(dir);
+  }
+  double seconds() const { return double(samples_.size()) / kSampleRate; }
+  void fill(std::span<double> out) override {
+    for (double& x : out) {
+      x = samples_.empty() ? 0.0 : samples_[next_];
+      next_ = samples_.empty() ? 0 : (next_ + 1) % samples_.size();
+    }
+  }
+
+ private:
+  static void writeText(const std::string& path, const char* text) {
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+      std::fputs(text, f);
+      std::fclose(f);
+    }
+  }
+  std::vector<double> samples_;
+  std::size_t next_ = 0;
+};
+
+// How long each no-false-report input runs: half an hour, a shorter one
+// under the sanitizers (whose recogniser is many times slower).
+inline double falseInputSeconds() {
+#ifdef ZANT_SANITIZED
+  return 300.0;
+#else
+  return 1800.0;
+#endif
+}
+
+}  // namespace zant::decode::test

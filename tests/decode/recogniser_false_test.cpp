@@ -1,0 +1,60 @@
+// Sound that holds no call gives no record other than "unknown": half an
+// hour each of white noise, pink noise, music-like sound and speech (the
+// false-call rate over a hundred hours is bench/bench_decode_false).
+#include "decode_support.h"
+#include "false_inputs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace zant::decode::test {
+namespace {
+
+struct FalseCase {
+  const char* name;
+  std::function<std::unique_ptr<Source>(double seconds)> make;
+};
+
+class RecogniserNoFalseReport : public ::testing::TestWithParam<FalseCase> {};
+
+TEST_P(RecogniserNoFalseReport, OnlyUnknown) {
+  const double seconds = falseInputSeconds();
+  const std::unique_ptr<Source> source = GetParam().make(seconds);
+  int unknown = 0;
+  Recogniser recogniser([&](const Record& r) {
+    if (r.kind == Kind::Unknown) {
+      ++unknown;
+      return;
+    }
+    ADD_FAILURE() << toJson(r);
+  });
+  std::vector<double> block(1024);
+  std::vector<std::int16_t> samples(1024);
+  for (std::int64_t n = 0; n < std::int64_t(seconds * kSampleRate); n += 1024) {
+    source->fill(block);
+    for (std::size_t i = 0; i < block.size(); ++i)
+      samples[i] = std::int16_t(std::clamp(std::lrint(block[i]), -32768L, 32767L));
+    recogniser.feed(samples);
+  }
+  recogniser.finish();
+  RecordProperty("unknown", unknown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RecogniserNoFalseReport,
+                         ::testing::Values(FalseCase{"white", [](double) { return std::make_unique<WhiteNoise>(21); }},
+                                           FalseCase{"pink", [](double) { return std::make_unique<PinkNoise>(22); }},
+                                           FalseCase{"music", [](double) { return std::make_unique<MusicLike>(23); }},
+                                           FalseCase{"speech",
+                                                     [](double seconds) {
+                                                       auto speech = std::make_unique<Speech>(seconds, 24);
+                                                       // Half an hour of speech, not the same minutes again and again.
+                                                       EXPECT_GE(speech->seconds(), seconds)
+                                                           << "espeak-ng spoke too little";
+                                                       return speech;
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zant::decode::test

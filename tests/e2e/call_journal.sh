@@ -1,0 +1,44 @@
+# The console started with --print-calls --journal hears its own calls (the
+# private server's sink monitor is its input): channel 12 in mode 0 and
+# channel 27 in mode 1 come out as JSON lines with the right channel and
+# mode, and the journal window shows them; a row selected and copied reads
+# back as text.
+source "$(dirname "$0")/lib.bash"
+"$ZANT" --print-calls --journal >"$E2E_TMP/zant.out" 2>"$E2E_TMP/zant.err" &
+ZANT_PID=$!
+ZANT_WIN=$(e2e_window "ЗАНТ" 15) || { cat "$E2E_TMP/zant.err" >&2; fail "console window did not appear"; }
+JOURNAL_WIN=$(e2e_window "Журнал приёма" 15) || fail "journal window did not appear"
+
+# Waits up to $2 seconds for a line matching $1 in the console's output.
+wait_line() {
+  local i
+  for i in $(seq $(($2 * 20))); do
+    grep -q "$1" "$E2E_TMP/zant.out" && return 0
+    sleep 0.05
+  done
+  cat "$E2E_TMP/zant.out" >&2
+  return 1
+}
+e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12, mode 0
+wait_line '"kind":"channel","modes":\[0\],"channel":12,.*"hz":1241.0[0-9],.*"hz":1683.0[0-9],' 10 ||
+  fail "channel 12 of mode 0 not printed"
+e2e_click $((232 + 90)) $((240 + 16))   # mode 1 ("С Р 34 - С И П 1")
+e2e_click $((520 + 44)) $((352 + 16))   # FreeButton27
+wait_line '"kind":"channel","modes":\[1\],"channel":27,.*"hz":1071.0[0-9],.*"hz":1479.0[0-9],' 10 ||
+  fail "channel 27 of mode 1 not printed"
+# Nothing but these two calls was heard.
+[ "$(grep -c '"kind"' "$E2E_TMP/zant.out")" = 2 ] || { cat "$E2E_TMP/zant.out" >&2; fail "other records"; }
+
+# The newest row (channel 27) is on top: select it and copy.
+geo=$(xdotool getwindowgeometry --shell "$JOURNAL_WIN")
+jx=$(echo "$geo" | sed -n 's/^X=//p'); jy=$(echo "$geo" | sed -n 's/^Y=//p')
+xdotool mousemove $((jx + 40)) $((jy + 40)) sleep 0.1 click 1 sleep 0.2 key ctrl+c
+row=
+for i in $(seq 40); do
+  row=$("$TOOLS/clipread" 2>/dev/null || true)
+  echo "$row" | grep -q $'^[0-9:.]*\tchannel\t1\t27\t1071.0[0-9]\t250.1\t' && break
+  sleep 0.1
+done
+echo "$row" | grep -q $'^[0-9:.]*\tchannel\t1\t27\t1071.0[0-9]\t250.1\t' || fail "copied row: '$row'"
+e2e_close_expect "$ZANT_WIN" 0
+echo "PASS"
