@@ -6,6 +6,7 @@ import random
 import select
 import socket
 import sys
+import threading
 import time
 
 import pyvisa
@@ -28,8 +29,9 @@ def visa():
 
 def answered():
     # The server may not have seen the previous clients go yet: a ninth
-    # client is closed at once; it tries again.
-    deadline = time.monotonic() + 10
+    # client is closed at once; it tries again (long, for the sanitizer
+    # builds on a loaded machine).
+    deadline = time.monotonic() + 30
     while True:
         try:
             inst = visa()
@@ -91,21 +93,63 @@ def many_connections():
     answered()
 
 
+def all_places_free(n=8):
+    """Whether n new clients are all answered at once: none of the places
+    is held by another client."""
+    socks = []
+    try:
+        for _ in range(n):
+            socks.append(socket.create_connection(ADDRESS, timeout=5))
+        for s in socks:
+            s.sendall(b"*IDN?\n")
+        deadline = time.monotonic() + 5
+        for s in socks:
+            data = b""
+            while b"\n" not in data:
+                s.settimeout(max(0.01, deadline - time.monotonic()))
+                chunk = s.recv(4096)
+                if not chunk:
+                    return False
+                data += chunk
+        return True
+    except OSError:
+        return False
+    finally:
+        for s in socks:
+            s.close()
+
+
 def unread_replies():
-    s = socket.create_connection(ADDRESS, timeout=10)
+    # The small receive buffer is set before connecting: made smaller after
+    # the connection has offered a larger window, it drops what the server
+    # sends within that window, and both ends stall in retransmission
+    # back-off with nothing left for the server to read.
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.settimeout(10)
+    s.connect(ADDRESS)
     queries = b"*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?;*IDN?\n" * 1000
+    stop = threading.Event()
+
+    def flood():
+        while not stop.is_set():
+            try:
+                s.settimeout(1)
+                s.sendall(queries)
+            except socket.timeout:
+                pass
+            except OSError:
+                return
+
+    sender = threading.Thread(target=flood, daemon=True)
+    sender.start()
+    # Seen from the server's side: the flooding client's place is given up.
     deadline = time.monotonic() + 60
-    closed = False
-    while time.monotonic() < deadline and not closed:
-        try:
-            s.settimeout(1)
-            s.sendall(queries)
-        except (BrokenPipeError, ConnectionResetError):
-            closed = True
-        except socket.timeout:
-            pass
-    check(closed, "a client that reads nothing was not closed")
+    while not all_places_free():
+        check(time.monotonic() < deadline, "a client that reads nothing was not closed")
+        time.sleep(0.2)
+    stop.set()
+    sender.join(5)
     s.close()
     answered()
 
