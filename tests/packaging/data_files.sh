@@ -38,16 +38,16 @@ for program in zant zant-decode; do
 done
 page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/zant.1.gz" 2>/dev/null)
 for section in OPTIONS "EXIT STATUS" "SOUND CARD" BUTTONS; do
-  echo "$page" | grep -q "^$section" || fail "manual page has no $section section"
+  grep -q "^$section" <<<"$page" || fail "manual page has no $section section"
 done
-echo "$page" | grep -q '1241/1683' || fail "manual page lacks the channel table"
+grep -q "1241/1683" <<<"$page" || fail "manual page lacks the channel table"
 # Every option --help lists is described in the page (a hyphen there may be
-# a Unicode one).
+# a Unicode one). Here-strings, not pipes: grep -q stops reading early.
 options=$("$dest/usr/bin/zant" --help | grep -oE -- '--[a-z-]+' | sort -u)
 flat=$(echo "$page" | sed 's/‐/-/g')
-for o in $options; do echo "$flat" | grep -q -- "$o" || fail "manual page lacks $o"; done
+for o in $options; do grep -q -- "$o" <<<"$flat" || fail "manual page lacks $o"; done
 decode_page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$share/man/man1/zant-decode.1.gz" 2>/dev/null | sed 's/‐/-/g')
 for o in $("$dest/usr/bin/zant-decode" --help | grep -oE -- '--[a-z-]+' | sort -u); do
-  echo "$decode_page" | grep -q -- "$o" || fail "manual page of zant-decode lacks $o"
+  grep -q -- "$o" <<<"$decode_page" || fail "manual page of zant-decode lacks $o"
 done
 echo "PASS"

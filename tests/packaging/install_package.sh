@@ -35,14 +35,18 @@ cp "$deb" "$E2E_TMP/"
 installed=1
 (cd "$E2E_TMP" && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "./$(basename "$deb")" >/dev/null) ||
   fail "apt-get install failed"
-[ -x /usr/bin/zant ] || fail "no /usr/bin/zant"
-man -w zant >/dev/null 2>&1 || fail "manual page not found by man"
+for program in zant zant-decode; do
+  [ -x /usr/bin/$program ] || fail "no /usr/bin/$program"
+  man -w $program >/dev/null 2>&1 || fail "manual page of $program not found by man"
+done
+/usr/bin/zant-decode --help >/dev/null || fail "zant-decode does not start"
 
 # 3. The installed console: its window, and a call of channel 12.
 e2e_start_zant
 e2e_record_start
 e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12
-sleep 2.5
+# The call's 1.5 s and a second of silence after it.
+e2e_record_wait 110250 "$(e2e_record_size)"
 e2e_record_stop
 "$TOOLS/seqcheck" "$E2E_TMP/rec.raw" 1241 1683 30 15 0 || fail "channel 12 not sent exactly"
 e2e_close_expect "$ZANT_WIN" 0
@@ -50,6 +54,6 @@ e2e_close_expect "$ZANT_WIN" 0
 # 4. Removed again: nothing of it stays.
 $sudo apt-get remove --purge -y -qq zant >/dev/null || fail "apt-get remove failed"
 installed=0
-[ ! -e /usr/bin/zant ] || fail "/usr/bin/zant left behind"
+for program in zant zant-decode; do [ ! -e /usr/bin/$program ] || fail "/usr/bin/$program left behind"; done
 ! dpkg-query -W zant >/dev/null 2>&1 || dpkg-query -W -f='${Status}' zant | grep -qv installed || fail "package still known"
 echo "PASS"
