@@ -477,7 +477,9 @@ bool Recogniser::judge(Segment& seg) const {
   const double phaseLimit = std::hypot(kPhaseSpread, 3.0 * chunkNoise);
   // The pilot stream's level dips where a call's sum with it clips; its
   // phase stays.
-  const bool nearPilot = CallTable::nearPilot(seg.hz);
+  // (A note's overtone near 3300 Hz has its envelope: without clipping
+  // the pilot stream is held to a tone's steadiness.)
+  const bool nearPilot = CallTable::nearPilot(seg.hz) && clips(seg.fitFrom, seg.fitTo);
   const bool steady = seg.fit.levelSpread <= (nearPilot ? 3.0 : 1.0) * levelLimit && seg.fit.phaseSpread <= phaseLimit;
   // The fit's own harmonics (over the inside it was measured on); noise
   // alone gives them about this (relative) size.
@@ -494,6 +496,12 @@ bool Recogniser::judge(Segment& seg) const {
                seg.fit.phaseSpread, phaseLimit, pure, h2, h3, seg.noiseVar, seg.edgeStd);
 #endif
   return true;
+}
+
+bool Recogniser::clips(std::int64_t a, std::int64_t b) const {
+  for (std::int64_t n = std::max(a, history_.begin()); n < b; ++n)
+    if (std::fabs(history_[n]) >= kFullScale) return true;
+  return false;
 }
 
 bool Recogniser::lineMayJoin(const Segment& last) const {

@@ -120,6 +120,7 @@ class Recogniser {
   bool judge(Segment& seg) const;
   bool lineMayJoin(const Segment& last) const;
   bool isOvertone(const Segment& pilot) const;
+  bool clips(std::int64_t a, std::int64_t b) const;  // a sample of [a, b) at full scale
   void classifyRun(const std::vector<int>& run);
   Segment* mixPartner(const Segment& t);
   void alignWithPartner(Segment& t);
