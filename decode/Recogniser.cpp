@@ -73,6 +73,9 @@ constexpr std::int64_t kRefitSamples = 8;
 // Edge errors of the likelihood search have long tails: this many of its
 // standard deviations are allowed.
 constexpr double kEdgeSpread = 5.0;
+// Two measures of one tone's level differ beyond their noise when they lie
+// this many of its standard deviations apart.
+constexpr double kAmplitudeSpread = 2.0;
 // Overtones looked for: up to the fifth.
 constexpr double kHarmonicsChecked = 5;
 // A weaker tone under a stronger one for most of its length, this much
@@ -128,6 +131,7 @@ void Recogniser::reset() {
   pending_.clear();
   recent_.fill({});
   recentNext_ = 0;
+  crowded_ = false;
 }
 
 void Recogniser::feed(std::span<const std::int16_t> samples) {
@@ -244,11 +248,15 @@ void Recogniser::followLines(std::int64_t b) {
     }
   }
   // 2. A strong free peak opens a line.
+  crowded_ = false;
   for (int i = 0; i < peakCount_; ++i) {
     const Peak& p = peaks_[std::size_t(i)];
     if (p.taken || p.power < kOpenPower * floor_) continue;
     auto free = std::find_if(lines_.begin(), lines_.end(), [](const Line& l) { return !l.open; });
-    if (free == lines_.end()) break;
+    if (free == lines_.end()) {
+      crowded_ = true;
+      break;
+    }
     *free = Line{};
     free->open = true;
     free->hz = p.hz;
@@ -408,6 +416,10 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
     seg.noiseVar = noise0;
     seg.edgeStd = edgeStdOf(fit0.amplitude(), fit0.residualVar);
     seg.pilot = CallTable::nearPilot(seg.hz);
+#ifdef ZANT_DECODE_DEBUG
+    std::fprintf(stderr, "wander %.4f..%.4f hz %.3f amp %.0f spread %.3f\n", seg.s / kRate, seg.e / kRate, seg.hz,
+                 fit0.amplitude(), fit0.levelSpread);
+#endif
     if (pending_.size() < pending_.capacity()) pending_.push_back(seg);
     return;
   }
@@ -465,7 +477,9 @@ bool Recogniser::judge(Segment& seg) const {
   const double phaseLimit = std::hypot(kPhaseSpread, 3.0 * chunkNoise);
   // The pilot stream's level dips where a call's sum with it clips; its
   // phase stays.
-  const bool nearPilot = CallTable::nearPilot(seg.hz);
+  // (A note's overtone near 3300 Hz has its envelope: without clipping
+  // the pilot stream is held to a tone's steadiness.)
+  const bool nearPilot = CallTable::nearPilot(seg.hz) && clips(seg.fitFrom, seg.fitTo);
   const bool steady = seg.fit.levelSpread <= (nearPilot ? 3.0 : 1.0) * levelLimit && seg.fit.phaseSpread <= phaseLimit;
   // The fit's own harmonics (over the inside it was measured on); noise
   // alone gives them about this (relative) size.
@@ -484,15 +498,36 @@ bool Recogniser::judge(Segment& seg) const {
   return true;
 }
 
+bool Recogniser::clips(std::int64_t a, std::int64_t b) const {
+  for (std::int64_t n = std::max(a, history_.begin()); n < b; ++n)
+    if (std::fabs(history_[n]) >= kFullScale) return true;
+  return false;
+}
+
 bool Recogniser::lineMayJoin(const Segment& last) const {
   // An open line whose first spectrum came soon enough after the last
   // tone's end may be the next tone of the same sequence: unless it is on
-  // that tone's own frequency (its end's splatter) or, once followed, far
-  // weaker than it (a sequence's tones have one level).
+  // that tone's own frequency (its end's splatter) or far weaker than it
+  // just after its end (a sequence's tones have one level).
+  // A tone the newest spectrum showed that found no free line (a clipped
+  // tone's products hold them all) may be that next tone.
+  if (crowded_) return true;
   for (const Line& l : lines_) {
     if (!l.open || CallTable::nearPilot(l.hz) || l.opened - kWindow > last.e + kHop) continue;
-    if (std::fabs(l.hzSum / l.hits - last.hz) < kMatchHz) continue;
-    if (l.ampCount > 0 && l.ampSum / l.ampCount < kJoinLevel * last.fit.amplitude()) continue;
+    if (std::fabs(l.hzSum / l.hits - last.hz) < kMatchHz) {
+      // The rest of the same tone, when its line restarted at a jump in
+      // level before the end (the line had opened on the tone before it).
+      if (l.firstHop < last.e) return true;
+      continue;
+    }
+    // Its level just after the tone's end, measured at once: a line opened
+    // on splatter need not be followed for a chunk to be found weak, and a
+    // next tone that began while the line still held the tone before (its
+    // first chunks weak) is not taken for weak.
+    const std::int64_t a = last.e + 16, z = std::min(history_.end(), a + kChunk);
+    if (z - a >= kChunk / 2 && std::abs(demodulate(history_, a, z, omegaOf(l.hzSum / l.hits), last.fit.dc)) <
+                                   kJoinLevel * last.fit.amplitude())
+      continue;
     return true;
   }
   return false;
@@ -504,12 +539,27 @@ void Recogniser::dropProducts() {
     for (const Segment& u : pending_) {
       if (&u == &t || u.dropped) continue;
       const std::int64_t o = std::min(t.e, u.e) - std::max(t.s, u.s);
-      if (o <= 0) continue;
       const double ta = t.fit.amplitude(), ua = u.fit.amplitude();
+      // A doubtful line just before or after a good tone and much weaker
+      // than it (noise or splatter taken up by a line that opened as the
+      // tone ended) is no tone of its sequence.
+      if (o <= 0) {
+        const double slack = kJunctionSamples + kEdgeSpread * std::hypot(t.edgeStd, u.edgeStd);
+        if (!t.valid && u.valid && !u.pilot && ta < kProductRatio * ua && double(-o) <= slack) {
+          t.dropped = true;
+          break;
+        }
+        continue;
+      }
       // The same tone followed by two lines: the valid one stays, else the
       // stronger (the other holds sound beside the tone: its measure is
-      // lowered by it), else the longer.
-      const bool clearlyWeaker = ta < 0.99 * ua, clearlyStronger = ua < 0.99 * ta;
+      // lowered by it), else the longer. Stronger by more than the noise
+      // lets two measures of one short tone differ (one of them may have
+      // an edge wrong and its inside short).
+      const double inside = double(std::max<std::int64_t>(256, std::min(t.fitTo - t.fitFrom, u.fitTo - u.fitFrom)));
+      const double apart = std::max(0.01 * std::max(ta, ua),
+                                    kAmplitudeSpread * std::sqrt(2.0 * std::max(t.noiseVar, u.noiseVar) / inside));
+      const bool clearlyWeaker = ta < ua - apart, clearlyStronger = ua < ta - apart;
       const bool same =
           std::fabs(t.hz - u.hz) < 0.005 * u.hz &&
           ((u.valid && !t.valid) ||
@@ -524,7 +574,12 @@ void Recogniser::dropProducts() {
       // splatter of its edge; it must not make the tone's sequence doubtful.
       const bool splatter = !t.valid && u.valid && !u.pilot &&
                             (ta < kProductRatio * ua || (ta < ua && std::fabs(t.hz - u.hz) < 2 * kMatchHz));
-      if (same || leak || product || splatter) {
+      // A doubtful line wholly inside a good tone and well below its level
+      // is noise under it, not a second tone sounding with it.
+      const double slack = kJunctionSamples + kEdgeSpread * std::hypot(t.edgeStd, u.edgeStd);
+      const bool under = !t.valid && u.valid && !u.pilot && ta < kJoinLevel * ua && double(u.s - t.s) <= slack &&
+                         double(t.e - u.e) <= slack;
+      if (same || leak || product || splatter || under) {
         t.dropped = true;
         break;
       }
@@ -547,6 +602,25 @@ void Recogniser::markHarmonics() {
     for (const Interval& u : recent_)
       if (u.e > u.s && overlapsMost(t.s, t.e, u.s, u.e) && harmonicOf(t.hz, u.hz)) t.valid = false;
   }
+}
+
+// A steady line near 3300 Hz may be the overtone of a musical note whose
+// lower lines were not measured well enough for markHarmonics (two notes
+// on one pitch beat, their line wanders): what sounds over the line's own
+// inside at a whole fraction of its frequency tells. The pilot stream has
+// nothing there; of the plan's tones only 1649 Hz lies near half of it,
+// 2 Hz off twice over.
+bool Recogniser::isOvertone(const Segment& p) const {
+  const double a = p.fit.amplitude(), length = double(p.fitTo - p.fitFrom);
+  if (length < 256) return false;
+  for (int k = 2; k <= int(kHarmonicsChecked); ++k) {
+    const ToneFit f = fitTone(history_, p.fitFrom, p.fitTo, p.fit.omega / k);
+    if (!f.ok) continue;
+    const double fa = f.amplitude();
+    const bool sounds = fa >= kProductRatio * a && length * 0.5 * fa * fa / p.noiseVar >= kSignificance;
+    if (sounds && std::fabs(k * hzOf(f.omega) - p.hz) <= std::max(0.5, 2e-4 * p.hz)) return true;
+  }
+  return false;
 }
 
 // Two tones that follow each other: the end of one and the start of the
@@ -636,7 +710,10 @@ void Recogniser::report(std::int64_t b, bool final) {
       run_.push_back(order_[k]);
     }
     const Segment& last = pending_[std::size_t(run_.back())];
-    const double wait = 1536.0 + (last.edgeStd > 64 ? 4096.0 : 0.0);
+    // Long enough after the last tone's end for a next tone of the
+    // sequence to show in a spectrum (in the newer half of the window; in
+    // noise, more of it).
+    const double wait = 1024.0 + (last.edgeStd > 16 ? 512.0 : 0.0) + (last.edgeStd > 64 ? 4096.0 : 0.0);
     if (!final && (double(b) < double(last.e) + wait || lineMayJoin(last))) break;
 #ifdef ZANT_DECODE_DEBUG
     std::fprintf(stderr, "run at %.4f:", double(b) / kRate);
@@ -657,7 +734,7 @@ void Recogniser::report(std::int64_t b, bool final) {
   // The pilot stream: a 3300 Hz tone that is not the mix of a call.
   for (Segment& p : pending_) {
     if (p.dropped || !p.pilot) continue;
-    if (!final && double(b) < double(p.e) + 1536.0) continue;
+    if (!final && double(b) < double(p.e) + 1024.0) continue;
     bool waits = false, mix = false;
     for (const Segment& t : pending_)
       if (!t.dropped && !t.pilot && t.s < p.e && p.s < t.e) waits = true;
@@ -671,7 +748,7 @@ void Recogniser::report(std::int64_t b, bool final) {
       if (m.mix && overlapsMost(p.s, p.e, m.s, m.e)) mix = true;
       if (std::abs(m.s - p.s) < kWindow && std::abs(m.e - p.e) < kWindow) mix = true;
     }
-    if (!mix && p.valid && p.e - p.s >= kShortestPilot && p.edgeStd <= kPilotEdgeStd) {
+    if (!mix && p.valid && p.e - p.s >= kShortestPilot && p.edgeStd <= kPilotEdgeStd && !isOvertone(p)) {
       Record r;
       r.kind = Kind::Pilot;
       r.modes = 1u;  // the pilot stream is mode 0's transmit
@@ -688,19 +765,29 @@ void Recogniser::report(std::int64_t b, bool final) {
   std::erase_if(pending_, [](const Segment& s) { return s.dropped; });
 }
 
-MixState Recogniser::measureMix(Segment& t, double shift, double* mixPower) {
-  // A 3300 Hz line that came and went with the tone: both edges are found
-  // again against the two together, and the tone measured again.
+Recogniser::Segment* Recogniser::mixPartner(const Segment& t) {
   Segment* partner = nullptr;
   for (Segment& m : pending_)
     if (!m.dropped && m.pilot && std::abs(m.s - t.s) < kWindow && std::abs(m.e - t.e) < kWindow) partner = &m;
-  if (partner && partner->fit.ok) {
-    const std::int64_t reach = std::min<std::int64_t>((t.e - t.s) / 2, kHop);
-    const std::int64_t s0 = std::min(t.s, partner->s), e0 = std::max(t.e, partner->e);
-    t.s = partner->s = findStart(history_, std::max(history_.begin(), s0 - kHop), s0 + reach, t.fit, &partner->fit);
-    t.e = partner->e = findEnd(history_, e0 - reach, std::min(history_.end(), e0 + kHop), t.fit, &partner->fit);
-    refit(t);
-  }
+  return partner;
+}
+
+// A 3300 Hz line that came and went with a tone: both edges are found
+// again against the two together (twice the evidence of the tone alone,
+// whose level is halved in a mix), and the tone measured again; before
+// its length is judged.
+void Recogniser::alignWithPartner(Segment& t) {
+  Segment* partner = mixPartner(t);
+  if (!partner || !partner->fit.ok) return;
+  const std::int64_t reach = std::min<std::int64_t>((t.e - t.s) / 2, kHop);
+  const std::int64_t s0 = std::min(t.s, partner->s), e0 = std::max(t.e, partner->e);
+  t.s = partner->s = findStart(history_, std::max(history_.begin(), s0 - kHop), s0 + reach, t.fit, &partner->fit);
+  t.e = partner->e = findEnd(history_, e0 - reach, std::min(history_.end(), e0 + kHop), t.fit, &partner->fit);
+  refit(t);
+}
+
+MixState Recogniser::measureMix(Segment& t, double shift, double* mixPower) {
+  const Segment* partner = mixPartner(t);
   const double omega = omegaOf(PilotTone * (1.0 + shift));
   const std::int64_t guard = std::int64_t(std::ceil(32 + 2 * t.edgeStd));
   const std::int64_t in0 = std::max(t.s + guard, history_.begin()), in1 = t.e - guard;
@@ -804,6 +891,7 @@ void Recogniser::classifyRun(const std::vector<int>& run) {
     double mixPower = 0;
     const Segment& t = pending_[std::size_t(run[k])];
     if (!found) {
+      alignWithPartner(pending_[std::size_t(run[k])]);
       const ToneEvidence ev = evidence(k);
       MixState mix = MixState::Absent;
       if (table_.needsMix(ev)) {

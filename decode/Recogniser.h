@@ -119,7 +119,11 @@ class Recogniser {
   // Whether the segment stands out of the noise; sets its valid flag.
   bool judge(Segment& seg) const;
   bool lineMayJoin(const Segment& last) const;
+  bool isOvertone(const Segment& pilot) const;
+  bool clips(std::int64_t a, std::int64_t b) const;  // a sample of [a, b) at full scale
   void classifyRun(const std::vector<int>& run);
+  Segment* mixPartner(const Segment& t);
+  void alignWithPartner(Segment& t);
   MixState measureMix(Segment& t, double shift, double* mixPower);
   void publish(Record& r);
   void emitUnknown(const std::vector<int>& run, std::size_t from, std::size_t count);
@@ -139,6 +143,7 @@ class Recogniser {
   std::array<Peak, 8> peaks_{};
   int peakCount_ = 0;
   std::array<Line, 8> lines_{};
+  bool crowded_ = false;               // the newest spectrum showed a tone for which no line was free
   std::vector<Segment> pending_;       // closed, not yet reported; capacity fixed
   std::array<Interval, 16> recent_{};  // tones of the newest sequences classified
   int recentNext_ = 0;

@@ -109,10 +109,12 @@ class PinkNoise : public WhiteNoise {
 // Melodies and chords: a melody voice and a three-note chord voice of
 // equal-tempered notes (A4 = 440 Hz), each note with four harmonics of its
 // own timbre and an attack–decay–sustain–release envelope. D#6 (1244.5 Hz)
-// and F#6 (1480 Hz), a few hertz from tones of the plan, come often.
+// and F#6 (1480 Hz), a few hertz from tones of the plan, come often, or
+// the notes given instead.
 class MusicLike : public Source {
  public:
-  explicit MusicLike(std::uint32_t seed) : rng_(seed), gauss_(seed) {}
+  explicit MusicLike(std::uint32_t seed, std::vector<int> favoured = {87, 90})
+      : rng_(seed), gauss_(seed), favoured_(std::move(favoured)) {}
   void fill(std::span<double> out) override {
     for (double& x : out) {
       if (melodyLeft_-- <= 0) startMelodyNote();
@@ -184,11 +186,11 @@ class MusicLike : public Source {
   }
 
   int pickNote(int lo, int hi) {
-    // A third of the notes are D#6 or F#6, next to tones of the plan.
+    // A third of the notes are the favoured ones (D#6 or F#6, next to tones of the plan).
     std::uniform_int_distribution<int> pick(0, 5);
     const int r = pick(rng_);
-    if (r == 0) return 87;
-    if (r == 1) return 90;
+    if (r < 2 && favoured_.size() == 2) return favoured_[std::size_t(r)];
+    if (r < 2) return favoured_[std::uniform_int_distribution<std::size_t>(0, favoured_.size() - 1)(rng_)];
     return std::uniform_int_distribution<int>(lo, hi)(rng_);
   }
 
@@ -215,6 +217,7 @@ class MusicLike : public Source {
 
   std::mt19937 rng_;
   FastGauss gauss_;
+  std::vector<int> favoured_;
   std::vector<Note> notes_;
   std::int64_t melodyLeft_ = 0, chordLeft_ = 0;
   int tidy_ = 0;

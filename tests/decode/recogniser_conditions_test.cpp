@@ -15,7 +15,8 @@ namespace {
 struct NoiseCase {
   double snrDb;
   double least;  // share right at least
-  int trials;
+  std::vector<std::uint32_t> seeds;
+  const char* name;
 };
 
 class RecogniserNoise : public ::testing::TestWithParam<NoiseCase> {};
@@ -23,9 +24,9 @@ class RecogniserNoise : public ::testing::TestWithParam<NoiseCase> {};
 TEST_P(RecogniserNoise, RightOrNothingNeverWrong) {
   const NoiseCase c = GetParam();
   int right = 0, total = 0;
-  for (int t = 0; t < c.trials; ++t) {
+  for (const std::uint32_t seed : c.seeds) {
     std::vector<Sent> seqs = sendable();
-    const Score s = score(recognise(toSamples(noisyRecording(seqs, 8000, c.snrDb, 100 + t))), seqs);
+    const Score s = score(recognise(toSamples(noisyRecording(seqs, 8000, c.snrDb, seed))), seqs);
     EXPECT_EQ(s.wrong, 0);
     EXPECT_EQ(s.extra, 0);
     if (c.snrDb >= 10) {
@@ -38,9 +39,17 @@ TEST_P(RecogniserNoise, RightOrNothingNeverWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Snr, RecogniserNoise,
-                         ::testing::Values(NoiseCase{10, 1.0, 1}, NoiseCase{0, 1.0, 3}, NoiseCase{-6, 0.99, 3},
-                                           NoiseCase{-12, 0.9, 2}),
-                         [](const auto& info) { return "snr" + std::to_string(int(info.param.snrDb + 100)); });
+                         ::testing::Values(NoiseCase{10, 1.0, {100}, "snr10"},
+                                           NoiseCase{0, 1.0, {100, 101, 102}, "snr0"},
+                                           NoiseCase{-6, 0.99, {100, 101, 102}, "snrMinus6"},
+                                           NoiseCase{-12, 0.9, {100, 101}, "snrMinus12"},
+                                           // Seeds of the large sweep that once lost a sequence: a splatter
+                                           // line before a call, a next tone not waited for, a short
+                                           // tone's second line with its start late, noise under a mixed
+                                           // service, a mixed clear's edges.
+                                           NoiseCase{10, 1.0, {1012, 1065, 1079, 1091}, "snr10Found"},
+                                           NoiseCase{0, 1.0, {1006, 1040, 1093}, "snr0Found"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A clock shift of up to 1 % either way: the same calls, measured at the
 // shifted frequencies.

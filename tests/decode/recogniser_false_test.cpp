@@ -42,19 +42,25 @@ TEST_P(RecogniserNoFalseReport, OnlyUnknown) {
   RecordProperty("unknown", unknown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, RecogniserNoFalseReport,
-                         ::testing::Values(FalseCase{"white", [](double) { return std::make_unique<WhiteNoise>(21); }},
-                                           FalseCase{"pink", [](double) { return std::make_unique<PinkNoise>(22); }},
-                                           FalseCase{"music", [](double) { return std::make_unique<MusicLike>(23); }},
-                                           FalseCase{"speech",
-                                                     [](double seconds) {
-                                                       auto speech = std::make_unique<Speech>(seconds, 24);
-                                                       // Half an hour of speech, not the same minutes again and again.
-                                                       EXPECT_GE(speech->seconds(), seconds)
-                                                           << "espeak-ng spoke too little";
-                                                       return speech;
-                                                     }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RecogniserNoFalseReport,
+    ::testing::Values(FalseCase{"white", [](double) { return std::make_unique<WhiteNoise>(21); }},
+                      FalseCase{"pink", [](double) { return std::make_unique<PinkNoise>(22); }},
+                      FalseCase{"music", [](double) { return std::make_unique<MusicLike>(23); }},
+                      // Notes whose overtones lie near 3300 Hz (C#6, G#6, G#5, and
+                      // C#4 and C#5 doubling C#6): never the pilot stream.
+                      FalseCase{"overtones",
+                                [](double) {
+                                  return std::make_unique<MusicLike>(24, std::vector<int>{85, 92, 80, 61, 73});
+                                }},
+                      FalseCase{"speech",
+                                [](double seconds) {
+                                  auto speech = std::make_unique<Speech>(seconds, 24);
+                                  // Half an hour of speech, not the same minutes again and again.
+                                  EXPECT_GE(speech->seconds(), seconds) << "espeak-ng spoke too little";
+                                  return speech;
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zant::decode::test
