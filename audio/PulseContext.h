@@ -14,7 +14,14 @@ namespace zant::sound {
 // on the user-interface thread, which must not stall: a server that has not
 // answered by then counts as absent, the open fails, and the next one asks
 // again.
+#ifdef ZANT_SANITIZED
+// A sanitized build runs several times slower, its first connection most of
+// all (well over 250 ms under the thread sanitizer): the bound grows with it,
+// so that a slow build does not read as a silent server.
+inline constexpr int kAnswerTimeoutMs = 2000;
+#else
 inline constexpr int kAnswerTimeoutMs = 250;
+#endif
 
 class PulseContext {
  public:

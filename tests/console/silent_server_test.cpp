@@ -87,8 +87,9 @@ TEST_F(SilentServerTest, PilotOpenGivesUpWithinAQuarterSecondAndTheWindowStaysLi
   const qint64 stall = clickAndMeasure(40);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "Can't open audio device. - 102 - 66");
-  // One question of at most 250 ms, and the window's own work around it.
-  EXPECT_LT(stall, 450) << "the user-interface thread waited for the silent server";
+  // One question of at most kAnswerTimeoutMs, and the window's own work
+  // around it.
+  EXPECT_LT(stall, sound::kAnswerTimeoutMs + 200) << "the user-interface thread waited for the silent server";
   EXPECT_EQ(form_.ALAudioOut1->state(), TALAudioOut::State::NoConnection);
 
   // The window answers clicks: "ПРМ", then a call (silent, its output died
@@ -99,7 +100,7 @@ TEST_F(SilentServerTest, PilotOpenGivesUpWithinAQuarterSecondAndTheWindowStaysLi
   EXPECT_EQ(form_.ILSegmentText1->Text(), " 5 1207/1479");
 
   // The next press asks again and gives up as soon.
-  EXPECT_LT(clickAndMeasure(40), 450);
+  EXPECT_LT(clickAndMeasure(40), sound::kAnswerTimeoutMs + 200);
   EXPECT_EQ(boxes_.size(), 2u);
   click(41);
 
