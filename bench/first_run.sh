@@ -18,7 +18,7 @@ TMP=$(mktemp -d /tmp/zant-first-run.XXXXXX)
 RUN_PID=
 cleanup() {
   if [ -n "$RUN_PID" ]; then
-    kill -TERM "$RUN_PID" 2>/dev/null || true
+    kill -TERM -- -"$RUN_PID" 2>/dev/null || true
     wait "$RUN_PID" 2>/dev/null || true
   fi
   zant_xvfb_stop || true
@@ -47,7 +47,8 @@ for ((r = 0; r < rounds; r++)); do
       kill -0 "$RUN_PID" 2>/dev/null || break
       sleep 0.1
     done
-    kill -TERM "$RUN_PID" 2>/dev/null || true
+    # The whole group: an older script did not pass the signal on.
+    kill -TERM -- -"$RUN_PID" 2>/dev/null || true
     wait "$RUN_PID" 2>/dev/null || true
     RUN_PID=
     [ -n "$shown" ] || { cat "$TMP/run.log" >&2; echo "$commit: the window never showed" >&2; exit 1; }
