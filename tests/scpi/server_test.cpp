@@ -222,7 +222,10 @@ TEST_F(ServerTest, HeldClientIsHeldBackNotBuffered) {
   EXPECT_EQ(instrument.actions, std::vector<std::string>{});
   instrument.endOutput();
   EXPECT_TRUE(c->sendAll(empties));
-  EXPECT_EQ(c->ask("MODE?"), "1");
+  // Behind the query wait the megabytes of empty messages held back in the
+  // system's buffers: a slow (sanitized) build takes seconds for them.
+  ASSERT_TRUE(c->sendAll("MODE?\n"));
+  EXPECT_EQ(c->line(60000), "1");
   EXPECT_EQ(instrument.actions, std::vector<std::string>{"MODE 1"});
 }
 
