@@ -1,5 +1,6 @@
 #include "scpi/ClientConnection.h"
 
+#include "scpi/FlagScope.h"
 #include "scpi/Limits.h"
 #include "scpi/Server.h"
 
@@ -8,18 +9,6 @@
 namespace zant::scpi {
 
 namespace {
-
-// Marks the connection busy for one scope.
-class BusyScope {
- public:
-  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~BusyScope() { flag_ = false; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // Replies this large are handed to the system at once instead of at the
 // next turn of the event loop, so a client that reads keeps up.
@@ -81,7 +70,7 @@ void ClientConnection::pumpLater() {
 void ClientConnection::pump() {
   if (busy_) return;
   {
-    BusyScope scope(busy_);
+    FlagScope scope(busy_);
     // One chunk a turn: more waits for the next, after the window's events.
     if (!closing_ && !session_.held()) {
       if (unread_.isEmpty()) unread_ = socket_->read(qint64(kReadChunkBytes));
@@ -102,7 +91,7 @@ void ClientConnection::pump() {
 void ClientConnection::resume() {
   if (busy_ || !session_.held()) return;
   {
-    BusyScope scope(busy_);
+    FlagScope scope(busy_);
     session_.resume();
   }
   pump();

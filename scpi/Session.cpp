@@ -1,6 +1,7 @@
 #include "scpi/Session.h"
 
 #include "scpi/CommandTable.h"
+#include "scpi/FlagScope.h"
 #include "scpi/Instrument.h"
 #include "scpi/Limits.h"
 #include "scpi/RecordSource.h"
@@ -38,18 +39,6 @@ std::string quoted(std::string_view text) {
   out.push_back('"');
   return out;
 }
-
-// Marks the session as executing for one scope.
-class ExecutingScope {
- public:
-  explicit ExecutingScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~ExecutingScope() { flag_ = false; }
-  ExecutingScope(const ExecutingScope&) = delete;
-  ExecutingScope& operator=(const ExecutingScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -112,7 +101,7 @@ void Session::beginMessage() {
 }
 
 void Session::runMessage() {
-  ExecutingScope scope(executing_);
+  FlagScope scope(executing_);
   while (inMessage_ && !halted_ && !held()) {
     const std::size_t end = unitEnd(message_, next_);
     const std::string_view text = std::string_view(message_).substr(next_, end - next_);
