@@ -7,12 +7,13 @@
 # start-up. CPU from every thread's /proc/<pid>/task/<tid>/schedstat
 # (nanoseconds on a processor); the recogniser's thread (zant-decode) also
 # alone.
-#   bench/recogniser_cpu.sh [SECONDS=30]
+#   bench/recogniser_cpu.sh [SECONDS=30] [ROUNDS=5]
 # Programs from $ZANT_BUILD (default build/): zant, tests/tonegen.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
 SECS=${1:-30}
+ROUNDS=${2:-5}
 WARM=5
 BUILD=${ZANT_BUILD:-$ZANT_ROOT/build}
 ZANT=$BUILD/zant
@@ -63,18 +64,23 @@ zant_xvfb_start
 PLAY_PID=$!
 sleep 1
 
-echo "recogniser_cpu: ${SECS} s per phase, A (console) B (console --print-calls) A B" >&2
-plain_ns=0 plain_t=0 with_ns=0 with_t=0 decode_ns=0
-for round in 1 2; do
+echo "recogniser_cpu: ${SECS} s per phase, ${ROUNDS} rounds of A (console) B (console --print-calls)" >&2
+: >"$TMP/rows"
+for round in $(seq "$ROUNDS"); do
   read -r a _ t <<<"$(phase)"
-  plain_ns=$((plain_ns + a)); plain_t=$((plain_t + t))
-  read -r a d t <<<"$(phase --print-calls)"
-  with_ns=$((with_ns + a)); with_t=$((with_t + t)); decode_ns=$((decode_ns + d))
-  echo "round $round done" >&2
+  read -r b d u <<<"$(phase --print-calls)"
+  echo "$a $t $b $d $u" >>"$TMP/rows"
+  awk -v a="$a" -v t="$t" -v b="$b" -v u="$u" -v r="$round" \
+    'BEGIN { printf "round %d: %.3f %% without, %.3f %% with\n", r, 100 * a / t, 100 * b / u }' >&2
 done
-awk -v p="$plain_ns" -v pt="$plain_t" -v w="$with_ns" -v wt="$with_t" -v d="$decode_ns" 'BEGIN {
-  printf "console without the recogniser: %.3f %% of one core\n", 100 * p / pt
-  printf "console with the recogniser: %.3f %% of one core\n", 100 * w / wt
-  printf "difference: %.3f %% of one core\n", 100 * w / wt - 100 * p / pt
-  printf "recogniser thread alone: %.4f %% of one core\n", 100 * d / wt
-}'
+awk 'function median(v, n,   i, j, x) {
+       for (i = 2; i <= n; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
+       return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+     }
+     { n++; p[n] = 100 * $1 / $2; w[n] = 100 * $3 / $5; d[n] = w[n] - p[n]; r[n] = 100 * $4 / $5 }
+     END {
+       printf "console without the recogniser: %.3f %% of one core (median of %d)\n", median(p, n), n
+       printf "console with the recogniser: %.3f %% of one core\n", median(w, n)
+       printf "difference: %.3f %% of one core (median of the rounds)\n", median(d, n)
+       printf "recogniser thread alone: %.4f %% of one core\n", median(r, n)
+     }' "$TMP/rows"

@@ -1,6 +1,7 @@
 #include "decode/LiveRecogniser.h"
 
 #include "console/Sequences.h"
+#include "threads/ThreadAffinity.h"
 #include "threads/ThreadName.h"
 
 #include <algorithm>
@@ -17,7 +18,8 @@ LiveRecogniser::~LiveRecogniser() {
   thread_.join();
 }
 
-void LiveRecogniser::post(const Item& item) {
+void LiveRecogniser::post(Item& item) {
+  item.processor = std::int16_t(threads::currentProcessor());
   if (!queue_.push(item)) {
     dropped_.fetch_add(1, std::memory_order_relaxed);
     return;
@@ -58,6 +60,11 @@ void LiveRecogniser::run() {
     if (ending_.load(std::memory_order_acquire)) return;
     if (queue_.empty()) continue;
     const Item& item = queue_.front();
+    // The capture thread wakes this one for every block and this one works
+    // a few microseconds: on the capture thread's processor the wake-up
+    // stays there, instead of waking the other processor each time (which
+    // costs several times the work). Followed when the capture thread moves.
+    if (item.processor != processor_ && threads::keepCurrentThreadOn(item.processor)) processor_ = item.processor;
     if (item.kind == Item::Start) recogniser_.reset();
     if (item.kind == Item::Data) recogniser_.feed(std::span<const std::int16_t>(item.samples.data(), item.count));
     if (item.kind == Item::End) recogniser_.finish();

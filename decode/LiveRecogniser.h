@@ -36,10 +36,11 @@ class LiveRecogniser : public SampleReceiver {
   struct Item {
     enum Kind : std::uint8_t { Start, Data, End } kind = Data;
     std::uint16_t count = 0;
+    std::int16_t processor = -1;  // where the capture thread ran when it posted this
     std::array<std::int16_t, kBlockSamples> samples{};
   };
   void run();
-  void post(const Item& item);
+  void post(Item& item);
 
   Recogniser recogniser_;
   // Capture thread writes, recogniser thread reads; one element: one block
@@ -47,6 +48,7 @@ class LiveRecogniser : public SampleReceiver {
   sound::SpscRing<Item> queue_;
   threads::Semaphore items_;
   std::atomic<bool> ending_{false};
+  int processor_ = -1;  // recogniser thread only: the processor it is kept on
   std::atomic<std::uint64_t> dropped_{0};
   bool accepting_ = false;  // capture thread only: the stream is 22050 Hz mono 16-bit
   std::thread thread_;
