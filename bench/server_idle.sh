@@ -149,7 +149,7 @@ verdict() { awk -v v="$1" -v lim="$2" 'BEGIN {print (v != "-" && v <= lim) ? "ok
 
 printf '\n%-16s %12s %12s   %s\n' "phase" "server, %" "program, %" "windows (server %)"
 for p in loop-player loop-recorder loop-console sep-player sep-recorder sep-console loop-before sep-before scope-window; do
-  [ -z "$(col "$p" 2 | grep -v '^-$')" ] && continue
+  [ "$(col "$p" 2)" = - ] && continue
   printf '%-16s %12s %12s   %s\n' "$p" "$(col "$p" 2)" "$(col "$p" 3)" \
     "$(awk -v p="$p" '$1 == p {printf "%s ", $2}' "$TMP/results")"
 done
