@@ -76,7 +76,7 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   if (buffering_.sendOnRequest) pa_stream_set_write_callback(stream_, &OutputConnection::onWritable, this);
   // 2. The server buffer asked for; the default would give about 2 s. A
   //    mostly idle stream starts with its idle buffer.
-  idleBuffer_ = buffering_.idleLatencyUsec != 0;
+  idleBuffer_ = buffering_.idleLatencyUsec != 0 && !keepPrompt_;
   const pa_buffer_attr attr = bufferAttr(idleBuffer_ ? buffering_.idleLatencyUsec : buffering_.latencyUsec);
   const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
                                        PA_STREAM_INTERPOLATE_TIMING | (startPaused ? PA_STREAM_START_CORKED : 0));
@@ -185,7 +185,7 @@ void OutputConnection::onBufferSet(pa_stream*, int, void* self) {
 // Nothing outstanding and nothing held: the idle buffer is asked for once
 // this has lasted idleAfterUsec.
 void OutputConnection::armIdleTimer() {
-  if (buffering_.idleLatencyUsec == 0 || idleBuffer_ || holding_ || !pending_.empty()) return;
+  if (buffering_.idleLatencyUsec == 0 || keepPrompt_ || idleBuffer_ || holding_ || !pending_.empty()) return;
   PulseContext& pc = PulseContext::instance();
   const pa_usec_t when = pa_rtclock_now() + buffering_.idleAfterUsec;
   if (idleTimer_)
@@ -198,11 +198,24 @@ void OutputConnection::armIdleTimer() {
 // answer not waited for (a wake that follows is answered after it).
 void OutputConnection::onIdleTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
   auto* me = static_cast<OutputConnection*>(self);
-  if (!me->streamReady() || me->idleBuffer_ || me->holding_ || !me->pending_.empty() || me->stagedBytes_ > 0) return;
+  if (!me->streamReady() || me->keepPrompt_ || me->idleBuffer_ || me->holding_ || !me->pending_.empty() ||
+      me->stagedBytes_ > 0)
+    return;
   const pa_buffer_attr attr = me->bufferAttr(me->buffering_.idleLatencyUsec);
   if (pa_operation* op = pa_stream_set_buffer_attr(me->stream_, &attr, nullptr, nullptr)) {
     pa_operation_unref(op);
     me->idleBuffer_ = true;
+  }
+}
+
+void OutputConnection::keepPrompt(bool on) {
+  LoopLock lock;
+  keepPrompt_ = on;
+  if (!streamReady() || buffering_.idleLatencyUsec == 0) return;
+  if (on) {
+    if (idleBuffer_ && askSending() != kOk) idleBuffer_ = true;  // the wake before the sound asks again
+  } else {
+    armIdleTimer();
   }
 }
 

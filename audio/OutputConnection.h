@@ -82,6 +82,9 @@ class OutputConnection {
   // has left its long cycles when the sound comes. The idle spell starts
   // again from now. Never waits.
   void prepare();
+  // While on, the stream keeps (or at once asks again for, without
+  // waiting) its sending buffer, and never goes idle. Kept across reopens.
+  void keepPrompt(bool on);
   // Whether the stream has the idle buffer now (asked for it last).
   bool idleBuffered() const;
   // The buffer as the server granted it last (its answer to the open or to
@@ -154,7 +157,8 @@ class OutputConnection {
   bool timingKnown_ = false;
   bool idleBuffer_ = false;             // the idle buffer was asked for last
   bool bufferAnswered_ = true;          // the server answered the last change of buffer
-  bool takenAnswered_ = false;          // the server answered serverTaken's question
+  bool takenAnswered_ = false;
+  bool keepPrompt_ = false;             // keepPrompt: the idle buffer is not asked for          // the server answered serverTaken's question
   pa_time_event* idleTimer_ = nullptr;  // asks for the idle buffer when it fires
   std::vector<char> silence_;           // one pad of zeros, made at open
   // Written by write and padEnd (caller thread), sent on the sound thread

@@ -7,7 +7,8 @@
 //
 // Each round and buffering, a fresh tone output left idle, then three clicks
 // of a channel call (mode 1, channel 5: ten blocks) posted to the button:
-//   cold     press and release, nothing before: a remote command's way;
+//   cold     press and release, nothing before: the first command of a remote
+//            client that has just connected;
 //   pointer  the pointer enters the button, the click 100 ms later: a hand's
 //            way (a click comes a good tenth of a second after the pointer);
 //   awake    a click 300 ms after the call before has played.

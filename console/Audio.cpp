@@ -115,6 +115,8 @@ void Audio::ExpectSequence() {
   if (blocksReady_) output_.prepare();
 }
 
+void Audio::KeepPrompt(bool on) { output_.keepPrompt(on); }
+
 int Audio::EndSequence() {
   const int padded = output_.padEnd();
   const int released = output_.release();

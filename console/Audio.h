@@ -67,6 +67,9 @@ class Audio {
   // output on its idle buffer asks for the sending one now, so that the
   // sink runs its short cycles when the sequence comes. Never waits.
   void ExpectSequence();
+  // While on, the output keeps its sending buffer however long it is idle
+  // (remote clients are connected: a command has no pointer to warn of it).
+  void KeepPrompt(bool on);
   // After a sequence's last block: the output plays it, and its end sounds
   // at once on every server. A result other than 0: the server refused it.
   [[nodiscard]] int EndSequence();

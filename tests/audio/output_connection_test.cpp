@@ -337,6 +337,27 @@ TEST_P(IdleBufferTest, FirstSamplesAfterIdleSpellsAreExactAndTheBufferFollowsThe
   EXPECT_EQ(done.get().size(), 8u);
 }
 
+// Kept prompt (remote clients connected), the stream leaves the idle
+// buffer at once and stays on the sending one however long nothing plays;
+// let go, it goes idle after the idle spell. A reopen keeps the setting.
+TEST_F(OutputConnectionTest, KeptPromptTheStreamNeverGoesIdle) {
+  ASSERT_EQ(out.open(format, false, kIdling), kOk);
+  ASSERT_TRUE(out.idleBuffered());
+  out.keepPrompt(true);
+  EXPECT_FALSE(out.idleBuffered());
+  std::this_thread::sleep_for(std::chrono::microseconds(3 * kIdling.idleAfterUsec));  // several idle spells
+  EXPECT_FALSE(out.idleBuffered()) << "went idle while kept prompt";
+  out.close();
+  ASSERT_EQ(out.open(format, false, kIdling), kOk);
+  EXPECT_FALSE(out.idleBuffered()) << "reopened on the idle buffer while kept prompt";
+  pa_buffer_attr a{};
+  ASSERT_EQ(out.serverBuffer(&a), kOk);
+  const std::uint32_t prompt = a.tlength;
+  out.keepPrompt(false);
+  EXPECT_TRUE(test::waitUntil([&] { return out.idleBuffered(); }, 3s));
+  EXPECT_TRUE(test::waitUntil([&] { return out.serverBuffer(&a) == kOk && a.tlength > prompt; }, 3s));
+}
+
 INSTANTIATE_TEST_SUITE_P(Starts, IdleBufferTest, ::testing::Values(Start::Held, Start::Written, Start::Expected),
                          [](const ::testing::TestParamInfo<Start>& info) {
                            return std::string(info.param == Start::Held      ? "Held"
