@@ -74,16 +74,10 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   pa_stream_set_underflow_callback(stream_, &OutputConnection::onUnderflow, this);
   stagedBytes_ = 0;
   if (buffering_.sendOnRequest) pa_stream_set_write_callback(stream_, &OutputConnection::onWritable, this);
-  // 2. The server buffer asked for; the default would give about 2 s.
-  //    prebuf stays at its default: with 0 the read index would run past the
-  //    write index on an underrun and later blocks would be lost.
-  pa_buffer_attr attr;
-  attr.maxlength = std::uint32_t(-1);
-  attr.tlength = std::uint32_t(pa_usec_to_bytes(buffering_.latencyUsec, &spec_));
-  attr.prebuf = std::uint32_t(-1);
-  attr.minreq =
-      buffering_.requestUsec ? std::uint32_t(pa_usec_to_bytes(buffering_.requestUsec, &spec_)) : std::uint32_t(-1);
-  attr.fragsize = std::uint32_t(-1);
+  // 2. The server buffer asked for; the default would give about 2 s. A
+  //    mostly idle stream starts with its idle buffer.
+  idleBuffer_ = buffering_.idleLatencyUsec != 0 && !keepPrompt_;
+  const pa_buffer_attr attr = bufferAttr(idleBuffer_ ? buffering_.idleLatencyUsec : buffering_.latencyUsec);
   const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
                                        PA_STREAM_INTERPOLATE_TIMING | (startPaused ? PA_STREAM_START_CORKED : 0));
   int err = kOk;
@@ -130,11 +124,122 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   return kOk;
 }
 
+// The buffer asked of the server for a given latency. prebuf stays at its
+// default: with 0 the read index would run past the write index on an
+// underrun and later blocks would be lost.
+pa_buffer_attr OutputConnection::bufferAttr(std::uint32_t latencyUsec) const {
+  pa_buffer_attr attr;
+  attr.maxlength = std::uint32_t(-1);
+  attr.tlength = std::uint32_t(pa_usec_to_bytes(latencyUsec, &spec_));
+  attr.prebuf = std::uint32_t(-1);
+  attr.minreq =
+      buffering_.requestUsec ? std::uint32_t(pa_usec_to_bytes(buffering_.requestUsec, &spec_)) : std::uint32_t(-1);
+  attr.fragsize = std::uint32_t(-1);
+  return attr;
+}
+
+// The sending buffer asked for again after an idle spell; the answer is not
+// waited for here.
+int OutputConnection::askSending() {
+  idleBuffer_ = false;
+  const pa_buffer_attr attr = bufferAttr(buffering_.latencyUsec);
+  bufferAnswered_ = false;
+  pa_operation* op = pa_stream_set_buffer_attr(stream_, &attr, &OutputConnection::onBufferSet, this);
+  if (!op) {
+    bufferAnswered_ = true;  // nothing to wait for
+    return pa_context_errno(pa_stream_get_context(stream_));
+  }
+  keep(op);
+  return kOk;
+}
+
+// Before sound goes out: the sending buffer, and the server's answer to it
+// waited for, so the sink runs on it when the sound comes. Asked once:
+// whatever the answer, the writes that follow go out (a change the server
+// has not confirmed in time still comes before them).
+int OutputConnection::wake() {
+  if (!streamReady()) return kOk;
+  if (idleBuffer_) {
+    if (const int rc = askSending(); rc != kOk) return rc;
+  }
+  if (!PulseContext::instance().waitUntil([this] { return bufferAnswered_ || !streamReady(); }, kAnswerTimeoutMs)) {
+    bufferAnswered_ = true;  // waited once: the next sound does not wait again
+    return kTimeout;
+  }
+  return kOk;
+}
+
+void OutputConnection::prepare() {
+  LoopLock lock;
+  if (!streamReady() || buffering_.idleLatencyUsec == 0) return;
+  // Nobody to tell of a refusal: the wake before the sound asks again.
+  if (idleBuffer_ && askSending() != kOk) idleBuffer_ = true;
+  armIdleTimer();
+}
+
+void OutputConnection::onBufferSet(pa_stream*, int, void* self) {
+  static_cast<OutputConnection*>(self)->bufferAnswered_ = true;
+  PulseContext::instance().signal();
+}
+
+// Nothing outstanding and nothing held: the idle buffer is asked for once
+// this has lasted idleAfterUsec.
+void OutputConnection::armIdleTimer() {
+  if (buffering_.idleLatencyUsec == 0 || keepPrompt_ || idleBuffer_ || holding_ || !pending_.empty()) return;
+  PulseContext& pc = PulseContext::instance();
+  const pa_usec_t when = pa_rtclock_now() + buffering_.idleAfterUsec;
+  if (idleTimer_)
+    pa_context_rttime_restart(pc.context(), idleTimer_, when);
+  else
+    idleTimer_ = pa_context_rttime_new(pc.context(), when, &OutputConnection::onIdleTimer, this);
+}
+
+// On the sound thread, which must not wait: the change is asked for, its
+// answer not waited for (a wake that follows is answered after it).
+void OutputConnection::onIdleTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+  auto* me = static_cast<OutputConnection*>(self);
+  if (!me->streamReady() || me->keepPrompt_ || me->idleBuffer_ || me->holding_ || !me->pending_.empty() ||
+      me->stagedBytes_ > 0)
+    return;
+  const pa_buffer_attr attr = me->bufferAttr(me->buffering_.idleLatencyUsec);
+  if (pa_operation* op = pa_stream_set_buffer_attr(me->stream_, &attr, nullptr, nullptr)) {
+    pa_operation_unref(op);
+    me->idleBuffer_ = true;
+  }
+}
+
+void OutputConnection::keepPrompt(bool on) {
+  LoopLock lock;
+  keepPrompt_ = on;
+  if (!streamReady() || buffering_.idleLatencyUsec == 0) return;
+  if (on) {
+    if (idleBuffer_ && askSending() != kOk) idleBuffer_ = true;  // the wake before the sound asks again
+  } else {
+    armIdleTimer();
+  }
+}
+
+bool OutputConnection::idleBuffered() const {
+  LoopLock lock;
+  return idleBuffer_;
+}
+
+int OutputConnection::serverBuffer(pa_buffer_attr* attr) const {
+  LoopLock lock;
+  if (!streamReady()) return kNotOpen;
+  const pa_buffer_attr* a = pa_stream_get_buffer_attr(stream_);
+  if (!a) return pa_context_errno(pa_stream_get_context(stream_));
+  *attr = *a;
+  return kOk;
+}
+
 int OutputConnection::write(const void* data, std::size_t bytes, std::uint64_t tag) {
   LoopLock lock;
   if (!streamReady()) return kNotOpen;
   if (bytes == 0 || bytes % pa_frame_size(&spec_) != 0) return kBadArgument;
   if (pending_.full()) return kQueueFull;
+  // A wake the server does not confirm in time still goes before the block.
+  [[maybe_unused]] const int woken = wake();
   if (const int rc = send(data, bytes); rc != kOk) return rc;
   written_ += bytes;
   pending_.push({written_, tag});
@@ -145,6 +250,7 @@ int OutputConnection::write(const void* data, std::size_t bytes, std::uint64_t t
 int OutputConnection::padEnd() {
   LoopLock lock;
   if (!streamReady()) return kNotOpen;
+  [[maybe_unused]] const int woken = wake();  // as for a write
   if (const int rc = send(silence_.data(), silence_.size()); rc != kOk) return rc;
   written_ += silence_.size();
   return kOk;
@@ -194,6 +300,9 @@ void OutputConnection::onWritable(pa_stream*, std::size_t, void* self) {
 
 void OutputConnection::hold() {
   LoopLock lock;
+  // What is written next goes out on the sending buffer; a wake the server
+  // does not confirm in time still goes before it.
+  [[maybe_unused]] const int woken = wake();
   holding_ = true;
 }
 
@@ -201,7 +310,9 @@ int OutputConnection::release() {
   LoopLock lock;
   holding_ = false;
   if (!streamReady()) return kNotOpen;
-  return sendStaged();
+  const int rc = sendStaged();
+  armIdleTimer();
+  return rc;
 }
 
 int OutputConnection::pause() {
@@ -245,6 +356,7 @@ int OutputConnection::reset() {
     const Pending p = pending_.pop();
     if (done_) done_(p.tag);
   }
+  if (streamReady()) armIdleTimer();
   return kOk;
 }
 
@@ -261,6 +373,12 @@ void OutputConnection::dropStream() {
     poll_ = nullptr;
   }
   pollArmed_ = false;
+  if (idleTimer_) {
+    pa_threaded_mainloop_get_api(PulseContext::instance().mainloop())->time_free(idleTimer_);
+    idleTimer_ = nullptr;
+  }
+  idleBuffer_ = false;
+  bufferAnswered_ = true;
   stagedBytes_ = 0;
   holding_ = false;
   for (pa_operation* op : questions_) {
@@ -346,12 +464,16 @@ void OutputConnection::onPoll(pa_mainloop_api*, pa_time_event*, const struct tim
 // on in the library until the server confirms the disconnect, and an answer
 // that came meanwhile would call into a connection that may be gone.
 void OutputConnection::askTiming(pa_stream* s, pa_stream_success_cb_t answer) {
-  std::erase_if(questions_, [](pa_operation* op) {
-    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) return false;
-    pa_operation_unref(op);
+  if (pa_operation* op = pa_stream_update_timing_info(s, answer, this)) keep(op);
+}
+
+void OutputConnection::keep(pa_operation* op) {
+  std::erase_if(questions_, [](pa_operation* q) {
+    if (pa_operation_get_state(q) == PA_OPERATION_RUNNING) return false;
+    pa_operation_unref(q);
     return true;
   });
-  if (pa_operation* op = pa_stream_update_timing_info(s, answer, this)) questions_.push_back(op);
+  questions_.push_back(op);
 }
 
 // Hands back every block whose last byte the server has taken, then sleeps
@@ -368,7 +490,10 @@ void OutputConnection::pollPlayed() {
     const Pending p = pending_.pop();
     if (done_) done_(p.tag);
   }
-  if (pending_.empty()) return;
+  if (pending_.empty()) {
+    armIdleTimer();
+    return;
+  }
   const std::int64_t ahead = std::int64_t(pending_.front().endByte) - std::max<std::int64_t>(played, 0);
   const pa_usec_t most = std::max<pa_usec_t>(kPollMaxUsec, buffering_.noticeUsec);
   const pa_usec_t wait = ti->playing ? pa_bytes_to_usec(std::uint64_t(ahead), &spec_) : most;
@@ -382,6 +507,27 @@ int OutputConnection::latencyUsec(std::uint64_t* usec) const {
   int negative = 0;
   if (pa_stream_get_latency(stream_, &lat, &negative) < 0) return pa_context_errno(pa_stream_get_context(stream_));
   *usec = negative ? 0 : lat;
+  return kOk;
+}
+
+void OutputConnection::onTakenAnswer(pa_stream*, int, void* self) {
+  static_cast<OutputConnection*>(self)->takenAnswered_ = true;
+  PulseContext::instance().signal();
+}
+
+int OutputConnection::serverTaken(std::uint64_t* position) {
+  LoopLock lock;
+  if (!streamReady()) return kNotOpen;
+  takenAnswered_ = false;
+  pa_operation* op = pa_stream_update_timing_info(stream_, &OutputConnection::onTakenAnswer, this);
+  if (!op) return pa_context_errno(pa_stream_get_context(stream_));
+  keep(op);
+  if (!PulseContext::instance().waitUntil([this] { return takenAnswered_ || !streamReady(); }, kAnswerTimeoutMs))
+    return kTimeout;
+  const pa_timing_info* ti = streamReady() ? pa_stream_get_timing_info(stream_) : nullptr;
+  if (!ti) return kNotOpen;
+  noteServerCount(ti);
+  *position = std::uint64_t(std::max<std::int64_t>(ti->read_index + serverBehind_, 0));
   return kOk;
 }
 

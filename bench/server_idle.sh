@@ -14,7 +14,8 @@
 # own CPU. CPU is read from /proc/<pid>/task/*/schedstat (nanoseconds).
 #   bench/server_idle.sh [--server=pipewire] [ROUNDS=5] [WINDOW=15]
 # Programs from $ZANT_BUILD (default build/): zant, bench/minimal_scope,
-# tests/tonegen.
+# tests/tonegen. With ZANT_BEFORE=<another zant> (an earlier build, say), two
+# more phases run that one in each set-up, in the same rounds.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
@@ -120,9 +121,12 @@ loop_console() { player zant_sink; app zant_sink.monitor "$ZANT"; }
 sep_player() { player zant_in; }
 sep_recorder() { player zant_in; recorder zant_in.monitor; }
 sep_console() { player zant_in; app zant_in.monitor "$ZANT"; }
+loop_before() { player zant_sink; app zant_sink.monitor "$ZANT_BEFORE"; }
+sep_before() { player zant_in; app zant_in.monitor "$ZANT_BEFORE"; }
 scope_window() { player zant_sink; app zant_sink.monitor "$BASE"; }
 
-echo "server_idle: $server, $ROUNDS rounds of 7 phases, ${WINDOW} s windows after ${WARM} s" >&2
+phases=7; [ -n "${ZANT_BEFORE:-}" ] && phases=9
+echo "server_idle: $server, $ROUNDS rounds of $phases phases, ${WINDOW} s windows after ${WARM} s" >&2
 for r in $(seq "$ROUNDS"); do
   phase loop-player loop_player
   phase loop-recorder loop_recorder
@@ -130,6 +134,10 @@ for r in $(seq "$ROUNDS"); do
   phase sep-player sep_player
   phase sep-recorder sep_recorder
   phase sep-console sep_console
+  if [ -n "${ZANT_BEFORE:-}" ]; then
+    phase loop-before loop_before
+    phase sep-before sep_before
+  fi
   phase scope-window scope_window
   echo "server_idle: round $r done" >&2
 done
@@ -140,7 +148,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else 
 verdict() { awk -v v="$1" -v lim="$2" 'BEGIN {print (v != "-" && v <= lim) ? "ok" : "OVER"}'; }
 
 printf '\n%-16s %12s %12s   %s\n' "phase" "server, %" "program, %" "windows (server %)"
-for p in loop-player loop-recorder loop-console sep-player sep-recorder sep-console scope-window; do
+for p in loop-player loop-recorder loop-console sep-player sep-recorder sep-console loop-before sep-before scope-window; do
+  [ "$(col "$p" 2)" = - ] && continue
   printf '%-16s %12s %12s   %s\n' "$p" "$(col "$p" 2)" "$(col "$p" 3)" \
     "$(awk -v p="$p" '$1 == p {printf "%s ", $2}' "$TMP/results")"
 done
@@ -152,3 +161,9 @@ echo
 echo "server with the idle console / with a plain recorder, loopback: $lr ($(verdict "$lr" 2) for <= 2)"
 echo "server with the idle console / with a plain recorder, separate input: $sr ($(verdict "$sr" 2) for <= 2)"
 echo "console's own CPU / minimal scope window: separate input $cr, loopback $cl ($(verdict "$cr" 1) for <= 1.0)"
+if [ -n "${ZANT_BEFORE:-}" ]; then
+  echo "the earlier build, same rounds: server / plain recorder, loopback" \
+    "$(ratio "$(col loop-before 2)" "$(col loop-recorder 2)"), separate input" \
+    "$(ratio "$(col sep-before 2)" "$(col sep-recorder 2)"); own CPU / minimal scope window: separate input" \
+    "$(ratio "$(col sep-before 3)" "$(col scope-window 3)"), loopback $(ratio "$(col loop-before 3)" "$(col scope-window 3)")"
+fi

@@ -9,16 +9,27 @@
 namespace zant {
 
 namespace {
-// An 80 ms server buffer: the sink then runs in 20 ms cycles, so a call is
-// heard within about 15 ms of its first write, and its start-up threshold
-// (about 40 ms) stays below one block. A shorter buffer would make the sink
-// and everything recording its monitor wake twice as often while idle.
-// A held sequence waits whole in the connection: the longest, 80 blocks of
-// about 50 ms, with the silence behind it.
-constexpr sound::OutputBuffering kToneBuffering{80000, 2000, false, 0, 4200000};
+// Sending, a server buffer of 80 ms (sound::kPromptLatencyUsec): the sink
+// then runs in 20 ms cycles, so a call is heard within about 15 ms of its
+// first write, and its start-up threshold (about 40 ms) stays below one
+// block. A held sequence waits whole in the connection: the longest, 80
+// blocks of about 50 ms, with the silence behind it.
+// Idle, five seconds after the last block came back or the operator last
+// came to a sending button: a buffer of 140 ms, on which the sink runs in
+// 50 ms cycles (PipeWire's graph in 1024-frame ones), as long as those a
+// plain recorder of 46 ms fragments asks for. The 20 ms cycles of the
+// sending buffer, kept while nothing is sent, made the sink, every other
+// program playing into it and everything recording its monitor wake more
+// than twice as often. Not longer: a sink that rewinds what it has mixed
+// ahead may hold a whole idle buffer's worth of silence when the sending
+// buffer comes, and where that shrinks how far it may rewind (PulseAudio's
+// null sink), a call's first sample would wait behind the silence.
+constexpr sound::OutputBuffering kToneBuffering{sound::kPromptLatencyUsec, 2000, false, 0, 4200000, 140000, 5000000};
 }  // namespace
 
-Audio::Audio() : output_("ZANT tones", [this](std::uint64_t tag) { onBlockDone(tag); }) {}
+sound::OutputBuffering Audio::toneBuffering() { return kToneBuffering; }
+
+Audio::Audio() : output_("ZANT tones", [this](std::uint64_t tag) { onBlockDone(tag); }), buffering_(kToneBuffering) {}
 
 Audio::~Audio() { CloseWaveOut(); }
 
@@ -42,7 +53,7 @@ StreamFormat Audio::streamFormat() const {
 }
 
 int Audio::OpenWaveOut() {
-  openError_ = output_.open(streamFormat(), false, kToneBuffering);
+  openError_ = output_.open(streamFormat(), false, buffering_);
   if (openError_ != sound::kOk) return -2;
   PrepareBlocks();
   return 0;
@@ -100,6 +111,12 @@ int Audio::WriteBlock(int block) {
 
 void Audio::HoldSequence() { output_.hold(); }
 
+void Audio::ExpectSequence() {
+  if (blocksReady_) output_.prepare();
+}
+
+void Audio::KeepPrompt(bool on) { output_.keepPrompt(on); }
+
 int Audio::EndSequence() {
   const int padded = output_.padEnd();
   const int released = output_.release();
@@ -112,7 +129,7 @@ void Audio::ResetWaveOut() {
   // The output died with a sound server that has come back since: a fresh
   // connection for this sequence. Never waits for a server that is away.
   if (blocksReady_ && !output_.isOpen() && sound::PulseContext::instance().ready()) {
-    openError_ = output_.open(streamFormat(), false, kToneBuffering);
+    openError_ = output_.open(streamFormat(), false, buffering_);
   }
 }
 

@@ -60,7 +60,16 @@ class Audio {
   [[nodiscard]] int WriteBlock(int block);
   // Before a sequence's first block: the output holds what is written until
   // EndSequence, so the sequence sounds whole however long the writes take.
+  // An output on its idle buffer first asks for the sending one and waits
+  // for the server's answer (at most sound::kAnswerTimeoutMs).
   void HoldSequence();
+  // A sequence is likely soon (the operator came to a sending button): an
+  // output on its idle buffer asks for the sending one now, so that the
+  // sink runs its short cycles when the sequence comes. Never waits.
+  void ExpectSequence();
+  // While on, the output keeps its sending buffer however long it is idle
+  // (remote clients are connected: a command has no pointer to warn of it).
+  void KeepPrompt(bool on);
   // After a sequence's last block: the output plays it, and its end sounds
   // at once on every server. A result other than 0: the server refused it.
   [[nodiscard]] int EndSequence();
@@ -85,6 +94,10 @@ class Audio {
   // post. Set on the user-interface thread.
   void setIdleNotice(std::function<void()> notice);
   sound::OutputConnection& output() { return output_; }
+  // For tests and measurements: the next open uses this buffering instead
+  // of the console's own, toneBuffering().
+  void useBuffering(const sound::OutputBuffering& buffering) { buffering_ = buffering; }
+  static sound::OutputBuffering toneBuffering();
 
   std::int32_t SampleRate = 0;
   WaveFormatEx WaveFormat;
@@ -101,6 +114,7 @@ class Audio {
 
   std::array<Block, kBlockCount> blocks_;
   sound::OutputConnection output_;
+  sound::OutputBuffering buffering_;  // of the next open
   bool blocksReady_ = false;
   int openError_ = 0;
   // Written by the user-interface thread (a write, a refused write) and by

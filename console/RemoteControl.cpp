@@ -88,6 +88,7 @@ class ConsoleInstrument final : public scpi::Instrument {
   bool outputIdle() const override { return form_.audio.outputIdle(); }
   std::uint64_t idleCount() const override { return form_.audio.idleCount(); }
   void watchIdle(std::function<void()> notice) override { form_.audio.setIdleNotice(std::move(notice)); }
+  void remoteClients(bool any) override { form_.audio.KeepPrompt(any); }
 
  private:
   TForm1& form_;

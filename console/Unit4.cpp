@@ -76,6 +76,15 @@ void TForm1::FormDestroy() {
   audio.CloseWaveOut();
 }
 
+// The pointer entered a sending button, or pressed one: its action, and a
+// sequence with it, is likely to follow within moments. A human click comes
+// a good tenth of a second after the pointer arrives, time enough for the
+// server to leave the idle buffer's long cycles before the first block.
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Enter || e->type() == QEvent::MouseButtonPress) audio.ExpectSequence();
+  return QWidget::eventFilter(watched, e);
+}
+
 void TForm1::closeEvent(QCloseEvent* e) {
   FormDestroy();
   e->accept();

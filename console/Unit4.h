@@ -6,14 +6,14 @@
 // block it writes (QueueToneBlock), so the window stays live while a call
 // is being queued. Any handler can therefore run inside any other: another
 // click, a mode change, press-to-talk, a remote command (which is a click
-// on the button), the frequency timer, even the close of the window. State that a handler keeps must stay right when another
-// handler runs in the middle of it: take what the handler acts on (the
-// mode, the tones) into locals when it starts; after every block, look
-// whether a newer sequence took over (sequenceGeneration_) and stop writing
-// if so; set a status text only when the handler's own sequence completed;
-// hold no lock, iterator or pointer into shared state across a block; and
-// expect FormDestroy to have run meanwhile (the blocks are gone, nothing
-// more is written).
+// on the button), the frequency timer, even the close of the window. State
+// that a handler keeps must stay right when another handler runs in the
+// middle of it: take what the handler acts on (the mode, the tones) into
+// locals when it starts; after every block, look whether a newer sequence
+// took over (sequenceGeneration_) and stop writing if so; set a status text
+// only when the handler's own sequence completed; hold no lock, iterator or
+// pointer into shared state across a block; and expect FormDestroy to have
+// run meanwhile (the blocks are gone, nothing more is written).
 #include "console/Audio.h"
 #include "console/Sequences.h"
 #include "console/TonePlan.h"
@@ -104,6 +104,8 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // Watches the sending buttons for the operator's pointer coming to one.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void createLayout();

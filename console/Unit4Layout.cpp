@@ -216,6 +216,10 @@ void TForm1::bindEvents() {
     for (int n = b.first; n <= b.last; ++n)
       FreeButton(n)->onClick = [this, h = b.handler](TFreeButton* s) { guarded([&] { (this->*h)(s); }); };
   }
+  // The buttons whose action sends (all but the mode buttons): the pointer
+  // coming to one readies the tone output (eventFilter).
+  for (int n = 1; n <= 36; ++n) FreeButton(n)->installEventFilter(this);
+  for (int n : {40, 41}) FreeButton(n)->installEventFilter(this);
   // Press-to-talk acts on press and on release instead of on a click.
   FreeButton(32)->OnMouseDown = [this](TFreeButton* s, Qt::MouseButton b, ShiftState sh, QPoint p) {
     guarded([&] { FreeButton32MouseDown(s, b, sh, p); });

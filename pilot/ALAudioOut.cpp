@@ -108,13 +108,15 @@ void TALAudioOut::openConnection() {
   // 3. Opened held, with the stored format. The prefill keeps about 300 ms
   //    queued anyway: a server buffer of that size and a look at the clock
   //    every 100 ms cost far fewer wake-ups than the short buffer the tones
-  //    need. Not on PipeWire: its graph re-times a long-buffered pilot when
-  //    a tone stream joins, which cuts the pilot, so there it keeps the
-  //    tones' short buffer. With the long buffer, blocks also wait in the
-  //    connection until the server asks for about 100 ms at once, so a
-  //    block costs no wake-up of the sound thread of its own.
+  //    need. Not on PipeWire: a tone stream joining with a shorter graph
+  //    cycle than the pilot's shortens the cycle under the pilot's feet,
+  //    which breaks the pilot, so there it asks for the tones' sending
+  //    buffer: 256-frame cycles, the longest that a call joining leaves
+  //    alone. With the long buffer, blocks also wait in the connection
+  //    until the server asks for about 100 ms at once, so a block costs no
+  //    wake-up of the sound thread of its own.
   const bool longBuffer = !sound::PulseContext::instance().runsOnPipeWire();
-  sound::OutputBuffering buffering{sound::OutputBuffering{}.latencyUsec, 100000u};
+  sound::OutputBuffering buffering{sound::kPromptLatencyUsec, 100000u};
   if (longBuffer) {
     buffering.latencyUsec = (PrefillInterval + 50) * 1000u;
     buffering.sendOnRequest = true;

@@ -53,6 +53,10 @@ class Instrument {
   // removes it (nullptr). It may run on any thread, with locks of the sound
   // layer held: it must only post a message to the user-interface thread.
   virtual void watchIdle(std::function<void()> notice) = 0;
+  // Whether any client is connected now, said each time that changes: a
+  // script driving the instrument expects its commands to sound as
+  // promptly as a click.
+  virtual void remoteClients(bool any) { (void)any; }
 };
 
 }  // namespace zant::scpi

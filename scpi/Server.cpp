@@ -46,8 +46,16 @@ void Server::acceptClients() {
     }
     auto* client = new ClientConnection(*this, socket);
     clients_.push_back(client);
+    sayClients();
     client->pump();
   }
+}
+
+void Server::sayClients() {
+  const bool any = !clients_.empty();
+  if (any == anyClients_) return;
+  anyClients_ = any;
+  instrument_.remoteClients(any);
 }
 
 void Server::outputMayBeIdle() {
@@ -71,6 +79,7 @@ void Server::reap() {
   for (ClientConnection* c : clients_) (c->done() ? finished : keep).push_back(c);
   clients_.swap(keep);
   for (ClientConnection* c : finished) delete c;
+  sayClients();
 }
 
 }  // namespace zant::scpi

@@ -51,6 +51,8 @@ class Server : public QObject {
   // The clients, in the order they came; user-interface thread only.
   std::vector<ClientConnection*> clients_;
   bool reapPosted_ = false;
+  bool anyClients_ = false;  // as last said to the instrument
+  void sayClients();
 };
 
 }  // namespace zant::scpi

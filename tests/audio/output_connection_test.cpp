@@ -266,6 +266,105 @@ TEST_F(OutputConnectionTest, TwoConnectionsAreMixed) {
       << "the two streams were not heard together: " << mixed() << " mixed samples";
 }
 
+// A mostly idle stream (the tones'): the idle buffer from the open on, the
+// sending one while sound goes out, the idle one again once nothing has
+// been outstanding for the idle spell; and every first sample exact, however
+// the sound starts after an idle spell.
+constexpr OutputBuffering kIdling{kPromptLatencyUsec, 2000, false, 0, 1000000, 140000, 200000};
+
+enum class Start {
+  Held,      // held, written, released: a call
+  Written,   // written straight away
+  Expected,  // expected first (the pointer on a button), then held
+};
+
+class IdleBufferTest : public OutputConnectionTest, public ::testing::WithParamInterface<Start> {
+ protected:
+  // Four blocks from block `first` on, started the test's way; waits until
+  // all are back.
+  void sound(int first) {
+    std::vector<std::vector<std::int16_t>> blocks;
+    for (int b = first; b < first + 4; ++b) blocks.push_back(pattern(b));
+    if (GetParam() == Start::Expected) {
+      out.prepare();
+      EXPECT_FALSE(out.idleBuffered());
+    }
+    if (GetParam() != Start::Written) out.hold();
+    for (int b = 0; b < 4; ++b) {
+      ASSERT_EQ(out.write(blocks[b].data(), kBlock * 2, std::uint64_t(first + b)), kOk);
+      // The server has the sending buffer from the first block on.
+      if (b == 0) {
+        EXPECT_LT(serverTlength(), idle_) << "the first block went out on the idle buffer";
+      }
+    }
+    ASSERT_EQ(out.padEnd(), kOk);
+    if (GetParam() != Start::Written) {
+      ASSERT_EQ(out.release(), kOk);
+    }
+    ASSERT_TRUE(done.waitFor(std::size_t(first + 4)));
+  }
+  std::uint32_t serverTlength() {
+    pa_buffer_attr a{};
+    EXPECT_EQ(out.serverBuffer(&a), kOk);
+    return a.tlength;
+  }
+  std::uint32_t idle_ = 0;  // the idle buffer's length as the server granted it
+};
+
+TEST_P(IdleBufferTest, FirstSamplesAfterIdleSpellsAreExactAndTheBufferFollowsTheSound) {
+  ASSERT_EQ(out.open(format, false, kIdling), kOk);
+  EXPECT_TRUE(out.idleBuffered());
+  idle_ = serverTlength();
+  for (int spell = 0; spell < 2; ++spell) {
+    SCOPED_TRACE(spell == 0 ? "idle since the open" : "idle again after sound");
+    test::MonitorTap tap;
+    ASSERT_TRUE(tap.waitFor(1024, 3s));
+    const int first = spell * 4;
+    ASSERT_NO_FATAL_FAILURE(sound(first));
+    ASSERT_TRUE(tap.waitForSound(4 * kBlock + kPad, 5s));
+    const auto rec = tap.samples();
+    const long start = test::firstNonZero(rec);
+    ASSERT_GE(rec.size(), std::size_t(start) + 4 * kBlock);
+    for (int b = 0; b < 4; ++b) {
+      const auto want = pattern(first + b);
+      for (std::size_t i = 0; i < kBlock; ++i)
+        ASSERT_EQ(rec[std::size_t(start) + b * kBlock + i], want[i]) << "block " << b << " sample " << i;
+    }
+    // Back on the idle buffer once nothing was outstanding for 200 ms, as
+    // the server confirms.
+    EXPECT_TRUE(test::waitUntil([&] { return out.idleBuffered() && serverTlength() == idle_; }, 3s));
+  }
+  EXPECT_EQ(done.get().size(), 8u);
+}
+
+// Kept prompt (remote clients connected), the stream leaves the idle
+// buffer at once and stays on the sending one however long nothing plays;
+// let go, it goes idle after the idle spell. A reopen keeps the setting.
+TEST_F(OutputConnectionTest, KeptPromptTheStreamNeverGoesIdle) {
+  ASSERT_EQ(out.open(format, false, kIdling), kOk);
+  ASSERT_TRUE(out.idleBuffered());
+  out.keepPrompt(true);
+  EXPECT_FALSE(out.idleBuffered());
+  std::this_thread::sleep_for(std::chrono::microseconds(3 * kIdling.idleAfterUsec));  // several idle spells
+  EXPECT_FALSE(out.idleBuffered()) << "went idle while kept prompt";
+  out.close();
+  ASSERT_EQ(out.open(format, false, kIdling), kOk);
+  EXPECT_FALSE(out.idleBuffered()) << "reopened on the idle buffer while kept prompt";
+  pa_buffer_attr a{};
+  ASSERT_EQ(out.serverBuffer(&a), kOk);
+  const std::uint32_t prompt = a.tlength;
+  out.keepPrompt(false);
+  EXPECT_TRUE(test::waitUntil([&] { return out.idleBuffered(); }, 3s));
+  EXPECT_TRUE(test::waitUntil([&] { return out.serverBuffer(&a) == kOk && a.tlength > prompt; }, 3s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, IdleBufferTest, ::testing::Values(Start::Held, Start::Written, Start::Expected),
+                         [](const ::testing::TestParamInfo<Start>& info) {
+                           return std::string(info.param == Start::Held      ? "Held"
+                                              : info.param == Start::Written ? "Written"
+                                                                             : "Expected");
+                         });
+
 TEST_F(OutputConnectionTest, WriteToClosedConnectionFailsWithoutNotice) {
   std::vector<std::int16_t> a(kBlock, 1);
   EXPECT_EQ(out.write(a.data(), a.size() * 2, 0), kNotOpen);

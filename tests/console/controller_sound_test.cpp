@@ -5,6 +5,9 @@
 #include "pilot/ALAudioOut.h"
 #include "pilot/ALSignalGen.h"
 
+#include <QEnterEvent>
+#include <QMouseEvent>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -194,6 +197,41 @@ TEST_F(ConsoleTest, NestedActionCutsTheOuterSequence) {
     while (i < start && std::size_t(i - outerStart + 1) < outer.size() && rec[i] == outer[i - outerStart + 1]) ++i;
     for (; i < start; ++i) ASSERT_EQ(rec[i], 0) << "after the cut outer, sample " << i;
   }
+}
+
+// The tone output idles on a long server buffer; the pointer coming to a
+// button whose action sends (or a press on one) makes it ask for the
+// sending buffer at once, before the click. The mode buttons send nothing.
+TEST_F(ConsoleTest, ThePointerOnASendingButtonReadiesTheToneOutput) {
+  sound::OutputConnection& out = form->audio.output();
+  ASSERT_TRUE(out.idleBuffered()) << "the tone output opens idle";
+  const auto enter = [](TFreeButton* b) {
+    const QPointF centre = QRectF(b->rect()).center();
+    QEnterEvent e(centre, centre, b->mapToGlobal(centre));
+    QCoreApplication::sendEvent(b, &e);
+  };
+  enter(form->FreeButton(38));
+  EXPECT_TRUE(out.idleBuffered()) << "a mode button readied the output";
+  enter(form->FreeButton(5));
+  EXPECT_FALSE(out.idleBuffered()) << "a channel button left the output idle";
+  // A press alone (a remote command's way) readies it too; the output
+  // goes idle again first, on a short spell for the test.
+  form->audio.CloseWaveOut();
+  sound::OutputBuffering buffering = Audio::toneBuffering();
+  buffering.idleAfterUsec = 100000;
+  form->audio.useBuffering(buffering);
+  ASSERT_EQ(form->audio.OpenWaveOut(), 0);
+  enter(form->FreeButton(5));
+  ASSERT_TRUE(waitUntil([&] { return out.idleBuffered(); }, std::chrono::seconds(3)));
+  TFreeButton* clear = form->FreeButton(31);
+  const QPointF centre = QRectF(clear->rect()).center();
+  QMouseEvent press(QEvent::MouseButtonPress, centre, clear->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(clear, &press);
+  EXPECT_FALSE(out.idleBuffered()) << "a press on clear left the output idle";
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, clear->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(clear, &release);
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ class FakeInstrument : public scpi::Instrument {
   bool outputIdle() const override { return idle_; }
   std::uint64_t idleCount() const override { return idles_; }
   void watchIdle(std::function<void()> notice) override { notice_ = std::move(notice); }
+  void remoteClients(bool any) override { clientsSaid.push_back(any); }
+  std::vector<bool> clientsSaid;  // every remoteClients, in order
 
   // A sequence starts playing / has played out (the notice comes).
   void startOutput() { idle_ = false; }

@@ -139,6 +139,25 @@ class ServerTest : public ::testing::Test {
   scpi::Server server{instrument, records};
 };
 
+// The instrument hears once when the first client comes and once when the
+// last one has gone, not for every client between.
+TEST_F(ServerTest, InstrumentHearsWhetherAnyClientIsConnected) {
+  auto a = client();
+  ASSERT_EQ(a->ask("*OPC?"), "1");
+  auto b = client();
+  ASSERT_EQ(b->ask("*OPC?"), "1");
+  EXPECT_EQ(instrument.clientsSaid, std::vector<bool>{true});
+  a->close();
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == 1; }));
+  EXPECT_EQ(instrument.clientsSaid, std::vector<bool>{true});
+  b->close();
+  ASSERT_TRUE(serverWait([&] { return instrument.clientsSaid.size() == 2; }));
+  EXPECT_EQ(instrument.clientsSaid, (std::vector<bool>{true, false}));
+  auto c = client();
+  ASSERT_EQ(c->ask("*OPC?"), "1");
+  EXPECT_EQ(instrument.clientsSaid, (std::vector<bool>{true, false, true}));
+}
+
 TEST_F(ServerTest, NinthClientIsClosedAtOnceTheOthersAreServed) {
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < scpi::kMaxClients; ++i) clients.push_back(client());

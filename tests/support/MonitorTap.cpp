@@ -8,11 +8,11 @@
 
 namespace zant::test {
 
-MonitorTap::MonitorTap() {
+MonitorTap::MonitorTap(std::size_t fragmentBytes) {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, 22050, 1};
   pa_buffer_attr attr{};
   attr.maxlength = std::uint32_t(-1);
-  attr.fragsize = 512;  // small fragments: the test sees sound promptly
+  attr.fragsize = std::uint32_t(fragmentBytes);
   int err = 0;
   simple_ = pa_simple_new(nullptr, "zant-test-tap", PA_STREAM_RECORD, nullptr, "tap", &spec, nullptr, &attr, &err);
   ok_ = simple_ != nullptr;

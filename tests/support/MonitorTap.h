@@ -13,7 +13,11 @@ namespace zant::test {
 
 class MonitorTap {
  public:
-  MonitorTap();  // starts recording at once
+  // Starts recording at once, in fragments of the given size. Small ones
+  // let a test see sound promptly; on a server whose streams share one
+  // graph cycle they also shorten that cycle, which a test of how the
+  // server's cycles change avoids with large ones.
+  explicit MonitorTap(std::size_t fragmentBytes = 512);
   ~MonitorTap();
   // Samples recorded so far.
   std::vector<std::int16_t> samples() const;
