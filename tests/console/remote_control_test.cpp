@@ -1,7 +1,8 @@
 // The console driven over its SCPI server: a command is a click on the
 // window's own button (down look while the handler runs, the lamp toggled),
 // a refusal touches nothing, *OPC? answers once the output's last block is
-// back, and *RST returns to the state after start-up.
+// back, *RST returns to the state after start-up, and while a client is
+// connected the tone output stays ready to send.
 #include "console/RemoteControl.h"
 #include "console_fixture.h"
 #include "pilot/ALAudioOut.h"
@@ -109,6 +110,26 @@ TEST_F(RemoteControlTest, ResetReturnsToTheStateAfterStartUp) {
   EXPECT_TRUE(form->FreeButton(41)->Enabled());
   EXPECT_TRUE(form->audio.outputIdle());
   EXPECT_EQ(ask("SYST:ERR?"), "0,\"No error\"");
+}
+
+// A command has no pointer coming to a button before it: with a client
+// connected the tone output keeps its sending buffer, and goes back to the
+// idle one (after a short spell here) once the last client has gone.
+TEST_F(RemoteControlTest, AConnectedClientKeepsTheToneOutputReady) {
+  sound::OutputConnection& out = form->audio.output();
+  ASSERT_TRUE(waitUntil([&] { return !out.idleBuffered(); }));
+  form->audio.CloseWaveOut();
+  sound::OutputBuffering buffering = Audio::toneBuffering();
+  buffering.idleAfterUsec = 100000;
+  form->audio.useBuffering(buffering);
+  ASSERT_EQ(form->audio.OpenWaveOut(), 0);
+  EXPECT_FALSE(out.idleBuffered()) << "reopened idle with a client connected";
+  EXPECT_EQ(ask("MODE 1;CHAN 5;*OPC?"), "1");
+  const auto end = Clock::now() + std::chrono::milliseconds(500);  // five idle spells
+  waitUntil([&] { return out.idleBuffered() || Clock::now() > end; });
+  EXPECT_FALSE(out.idleBuffered()) << "went idle with a client connected";
+  client.abort();
+  EXPECT_TRUE(waitUntil([&] { return out.idleBuffered(); }, 5000)) << "stayed on the sending buffer with no client";
 }
 
 }  // namespace
