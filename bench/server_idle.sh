@@ -9,9 +9,9 @@
 # in two set-ups: loopback (the player plays into zant_sink; the console and
 # the recorder record its monitor, the console plays into it too, as in the
 # tests) and separate (the player plays into zant_in, whose monitor the
-# console and the recorder record; the console plays into zant_sink). A last
-# phase runs the minimal Qt scope window as the yardstick of the console's
-# own CPU. CPU is read from /proc/<pid>/task/*/schedstat (nanoseconds).
+# console and the recorder record; the console plays into zant_sink). Two
+# last phases run the minimal Qt scope window in each set-up, the yardstick
+# of the console's own CPU. CPU is read from /proc/<pid>/task/*/schedstat (nanoseconds).
 #   bench/server_idle.sh [--server=pipewire] [ROUNDS=5] [WINDOW=15]
 # Programs from $ZANT_BUILD (default build/): zant, bench/minimal_scope,
 # tests/tonegen. With ZANT_BEFORE=<another zant> (an earlier build, say), two
@@ -124,8 +124,9 @@ sep_console() { player zant_in; app zant_in.monitor "$ZANT"; }
 loop_before() { player zant_sink; app zant_sink.monitor "$ZANT_BEFORE"; }
 sep_before() { player zant_in; app zant_in.monitor "$ZANT_BEFORE"; }
 scope_window() { player zant_sink; app zant_sink.monitor "$BASE"; }
+sep_scope() { player zant_in; app zant_in.monitor "$BASE"; }
 
-phases=7; [ -n "${ZANT_BEFORE:-}" ] && phases=9
+phases=8; [ -n "${ZANT_BEFORE:-}" ] && phases=10
 echo "server_idle: $server, $ROUNDS rounds of $phases phases, ${WINDOW} s windows after ${WARM} s" >&2
 for r in $(seq "$ROUNDS"); do
   phase loop-player loop_player
@@ -139,6 +140,7 @@ for r in $(seq "$ROUNDS"); do
     phase sep-before sep_before
   fi
   phase scope-window scope_window
+  phase sep-scope sep_scope
   echo "server_idle: round $r done" >&2
 done
 
@@ -148,22 +150,22 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else 
 verdict() { awk -v v="$1" -v lim="$2" 'BEGIN {print (v != "-" && v <= lim) ? "ok" : "OVER"}'; }
 
 printf '\n%-16s %12s %12s   %s\n' "phase" "server, %" "program, %" "windows (server %)"
-for p in loop-player loop-recorder loop-console sep-player sep-recorder sep-console loop-before sep-before scope-window; do
+for p in loop-player loop-recorder loop-console sep-player sep-recorder sep-console loop-before sep-before scope-window sep-scope; do
   [ "$(col "$p" 2)" = - ] && continue
   printf '%-16s %12s %12s   %s\n' "$p" "$(col "$p" 2)" "$(col "$p" 3)" \
     "$(awk -v p="$p" '$1 == p {printf "%s ", $2}' "$TMP/results")"
 done
 lr=$(ratio "$(col loop-console 2)" "$(col loop-recorder 2)")
 sr=$(ratio "$(col sep-console 2)" "$(col sep-recorder 2)")
-cr=$(ratio "$(col sep-console 3)" "$(col scope-window 3)")
+cr=$(ratio "$(col sep-console 3)" "$(col sep-scope 3)")
 cl=$(ratio "$(col loop-console 3)" "$(col scope-window 3)")
 echo
 echo "server with the idle console / with a plain recorder, loopback: $lr ($(verdict "$lr" 2) for <= 2)"
 echo "server with the idle console / with a plain recorder, separate input: $sr ($(verdict "$sr" 2) for <= 2)"
-echo "console's own CPU / minimal scope window: separate input $cr, loopback $cl ($(verdict "$cr" 1) for <= 1.0)"
+echo "console's own CPU / minimal scope window, same set-up: separate input $cr, loopback $cl ($(verdict "$cr" 1), $(verdict "$cl" 1) for <= 1.0)"
 if [ -n "${ZANT_BEFORE:-}" ]; then
   echo "the earlier build, same rounds: server / plain recorder, loopback" \
     "$(ratio "$(col loop-before 2)" "$(col loop-recorder 2)"), separate input" \
     "$(ratio "$(col sep-before 2)" "$(col sep-recorder 2)"); own CPU / minimal scope window: separate input" \
-    "$(ratio "$(col sep-before 3)" "$(col scope-window 3)"), loopback $(ratio "$(col loop-before 3)" "$(col scope-window 3)")"
+    "$(ratio "$(col sep-before 3)" "$(col sep-scope 3)"), loopback $(ratio "$(col loop-before 3)" "$(col scope-window 3)")"
 fi
