@@ -169,11 +169,16 @@ int OutputConnection::wake() {
   return kOk;
 }
 
+// Leaves the idle buffer without waiting. Nobody to tell of a refusal: the
+// wake before the sound asks again.
+void OutputConnection::leaveIdle() {
+  if (idleBuffer_ && askSending() != kOk) idleBuffer_ = true;
+}
+
 void OutputConnection::prepare() {
   LoopLock lock;
   if (!streamReady() || buffering_.idleLatencyUsec == 0) return;
-  // Nobody to tell of a refusal: the wake before the sound asks again.
-  if (idleBuffer_ && askSending() != kOk) idleBuffer_ = true;
+  leaveIdle();
   armIdleTimer();
 }
 
@@ -212,11 +217,10 @@ void OutputConnection::keepPrompt(bool on) {
   LoopLock lock;
   keepPrompt_ = on;
   if (!streamReady() || buffering_.idleLatencyUsec == 0) return;
-  if (on) {
-    if (idleBuffer_ && askSending() != kOk) idleBuffer_ = true;  // the wake before the sound asks again
-  } else {
+  if (on)
+    leaveIdle();
+  else
     armIdleTimer();
-  }
 }
 
 bool OutputConnection::idleBuffered() const {

@@ -127,6 +127,7 @@ class OutputConnection {
   pa_buffer_attr bufferAttr(std::uint32_t latencyUsec) const;
   [[nodiscard]] int wake();
   [[nodiscard]] int askSending();
+  void leaveIdle();
   void armIdleTimer();
   [[nodiscard]] int send(const void* data, std::size_t bytes);
   [[nodiscard]] int sendStaged();
