@@ -11,10 +11,12 @@
 # tests) and separate (the player plays into zant_in, whose monitor the
 # console and the recorder record; the console plays into zant_sink). Two
 # last phases run the minimal Qt scope window in each set-up, the yardstick
-# of the console's own CPU. CPU is read from /proc/<pid>/task/*/schedstat (nanoseconds).
+# of the console's own CPU, and beside it the same window drawing what it
+# records (bench/recording_scope: the least a program showing the input
+# must do, 1024-sample fragments as the console's capture). CPU is read from /proc/<pid>/task/*/schedstat (nanoseconds).
 #   bench/server_idle.sh [--server=pipewire] [ROUNDS=5] [WINDOW=15]
 # Programs from $ZANT_BUILD (default build/): zant, bench/minimal_scope,
-# tests/tonegen. With ZANT_BEFORE=<another zant> (an earlier build, say), two
+# bench/recording_scope, tests/tonegen. With ZANT_BEFORE=<another zant> (an earlier build, say), two
 # more phases run that one in each set-up, in the same rounds.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
@@ -25,9 +27,9 @@ ROUNDS=${1:-5}
 WINDOW=${2:-15}
 WARM=3
 BUILD=${ZANT_BUILD:-$ZANT_ROOT/build}
-ZANT=$BUILD/zant BASE=$BUILD/bench/minimal_scope TONEGEN=$BUILD/tests/tonegen
-for p in "$ZANT" "$BASE" "$TONEGEN"; do
-  [ -x "$p" ] || { echo "missing $p (build the targets zant, minimal_scope and tonegen)" >&2; exit 1; }
+ZANT=$BUILD/zant BASE=$BUILD/bench/minimal_scope REC=$BUILD/bench/recording_scope TONEGEN=$BUILD/tests/tonegen
+for p in "$ZANT" "$BASE" "$REC" "$TONEGEN"; do
+  [ -x "$p" ] || { echo "missing $p (build the targets zant, minimal_scope, recording_scope and tonegen)" >&2; exit 1; }
 done
 TMP=$(mktemp -d /tmp/zant-server-idle.XXXXXX)
 export XDG_RUNTIME_DIR=$TMP QT_QPA_PLATFORM=xcb
@@ -125,8 +127,10 @@ loop_before() { player zant_sink; app zant_sink.monitor "$ZANT_BEFORE"; }
 sep_before() { player zant_in; app zant_in.monitor "$ZANT_BEFORE"; }
 scope_window() { player zant_sink; app zant_sink.monitor "$BASE"; }
 sep_scope() { player zant_in; app zant_in.monitor "$BASE"; }
+loop_recscope() { player zant_sink; app zant_sink.monitor "$REC"; }
+sep_recscope() { player zant_in; app zant_in.monitor "$REC"; }
 
-phases=8; [ -n "${ZANT_BEFORE:-}" ] && phases=10
+phases=10; [ -n "${ZANT_BEFORE:-}" ] && phases=12
 echo "server_idle: $server, $ROUNDS rounds of $phases phases, ${WINDOW} s windows after ${WARM} s" >&2
 for r in $(seq "$ROUNDS"); do
   phase loop-player loop_player
@@ -141,6 +145,8 @@ for r in $(seq "$ROUNDS"); do
   fi
   phase scope-window scope_window
   phase sep-scope sep_scope
+  phase loop-recscope loop_recscope
+  phase sep-recscope sep_recscope
   echo "server_idle: round $r done" >&2
 done
 
@@ -150,7 +156,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else 
 verdict() { awk -v v="$1" -v lim="$2" 'BEGIN {print (v != "-" && v <= lim) ? "ok" : "OVER"}'; }
 
 printf '\n%-16s %12s %12s   %s\n' "phase" "server, %" "program, %" "windows (server %)"
-for p in loop-player loop-recorder loop-console sep-player sep-recorder sep-console loop-before sep-before scope-window sep-scope; do
+for p in loop-player loop-recorder loop-console sep-player sep-recorder sep-console loop-before sep-before scope-window sep-scope loop-recscope sep-recscope; do
   [ "$(col "$p" 2)" = - ] && continue
   printf '%-16s %12s %12s   %s\n' "$p" "$(col "$p" 2)" "$(col "$p" 3)" \
     "$(awk -v p="$p" '$1 == p {printf "%s ", $2}' "$TMP/results")"
@@ -163,6 +169,8 @@ echo
 echo "server with the idle console / with a plain recorder, loopback: $lr ($(verdict "$lr" 2) for <= 2)"
 echo "server with the idle console / with a plain recorder, separate input: $sr ($(verdict "$sr" 2) for <= 2)"
 echo "console's own CPU / minimal scope window, same set-up: separate input $cr, loopback $cl ($(verdict "$cr" 1), $(verdict "$cl" 1) for <= 1.0)"
+echo "console's own CPU / recording scope window, same set-up: separate input" \
+  "$(ratio "$(col sep-console 3)" "$(col sep-recscope 3)"), loopback $(ratio "$(col loop-console 3)" "$(col loop-recscope 3)")"
 if [ -n "${ZANT_BEFORE:-}" ]; then
   echo "the earlier build, same rounds: server / plain recorder, loopback" \
     "$(ratio "$(col loop-before 2)" "$(col loop-recorder 2)"), separate input" \
