@@ -162,14 +162,15 @@ void InputConnection::dropStream() {
 
 // Copies every recorded fragment into the queued blocks, in order. A hole in
 // the stream (no data, only a length) is dropped; sound that finds no queued
-// block is lost, as on a device that ran out of buffers.
+// block is lost, as on a device that ran out of buffers. An empty peek ends
+// the loop: no separate size query, as every call into the sound library
+// costs a system call of its own (its fork check).
 void InputConnection::readAvailable() {
-  while (stream_ && pa_stream_readable_size(stream_) > 0) {
-    const void* data = nullptr;
-    size_t bytes = 0;
-    if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) return;
+  const void* data = nullptr;
+  size_t bytes = 0;
+  while (stream_ && pa_stream_peek(stream_, &data, &bytes) == 0 && bytes > 0) {
     if (data) take(static_cast<const std::int16_t*>(data), bytes / sizeof(std::int16_t));
-    pa_stream_drop(stream_);
+    if (pa_stream_drop(stream_) < 0) return;
   }
 }
 
