@@ -177,3 +177,20 @@ if [ -n "${ZANT_BEFORE:-}" ]; then
     "$(ratio "$(col sep-before 2)" "$(col sep-recorder 2)"); own CPU / minimal scope window: separate input" \
     "$(ratio "$(col sep-before 3)" "$(col sep-scope 3)"), loopback $(ratio "$(col loop-before 3)" "$(col scope-window 3)")"
 fi
+# The machine's speed drifts between rounds by more than the differences
+# sought; the ratio of two phases of one round, a few seconds apart, drifts
+# less. The median of those ratios over the rounds, column c of phases a / b:
+round_ratio() {
+  awk -v a="$1" -v b="$2" -v c="$3" '
+    $1 == a {x[++na] = $c} $1 == b {y[++nb] = $c}
+    END {
+      for (i = 1; i <= na && i <= nb; i++) if (y[i] > 0) r[++n] = x[i] / y[i]
+      for (i = 2; i <= n; i++) { v = r[i]; for (j = i - 1; j >= 1 && r[j] > v; j--) r[j + 1] = r[j]; r[j + 1] = v }
+      if (n == 0) print "-"; else printf "%.2f", n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
+    }' "$TMP/results"
+}
+echo "medians of the rounds' own ratios: server / plain recorder, loopback $(round_ratio loop-console loop-recorder 2)," \
+  "separate input $(round_ratio sep-console sep-recorder 2); own CPU / minimal scope window, loopback" \
+  "$(round_ratio loop-console scope-window 3), separate input $(round_ratio sep-console sep-scope 3);" \
+  "own CPU / recording scope window, loopback $(round_ratio loop-console loop-recscope 3)," \
+  "separate input $(round_ratio sep-console sep-recscope 3)"
