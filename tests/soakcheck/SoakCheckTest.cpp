@@ -254,6 +254,12 @@ const std::vector<Case> kCases = {
        r.pilot(500, 0, 3000).hear(r.send(R, 3501), 3501);
      },
      0, 1, nullptr},
+    {"a call starts on a zero sample and the pilot is cut at the next",
+     [](MadeUp& r) {
+       r.connection(0, 3, true, 500);
+       r.pilot(500, 0, 3001).hear(r.send(R, 3500), 3500);
+     },
+     0, 1, nullptr},
     {"call cut and a new one at once, pilot cut at the next sample",
      [](MadeUp& r) {
        r.connection(0, 4, true, 200);

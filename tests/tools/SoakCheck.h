@@ -128,6 +128,7 @@ class Checker {
   void take(const Placement& h, long e, const State& base, const State& cand, long pos,
             std::vector<Placement>& out) const;
   void branch(const Placement& h, long pos, std::vector<Placement>& out) const;
+  void branchTwice(const Placement& h, long pos, std::vector<Placement>& out) const;
   void tryNextTone(const Placement& h, long pos, std::vector<Placement>& out) const;
   void settle(std::vector<Placement>& set) const;
   std::string describe(int stream, const Place& p) const;
@@ -207,6 +208,39 @@ inline void Checker::branch(const Placement& h, long pos, std::vector<Placement>
     for (const Place& t : choices[kTone])
       for (const Place& p : choices[kPilot])
         if (const State cand{t, p}; cand != base && explains(cand, e, pos)) take(h, e, base, cand, pos, out);
+  }
+}
+
+// Two events a few samples apart, one per stream, where no single event
+// explains samples e..pos: the first can hide until the second shows, as a
+// call whose first sample is zero starting one sample before the pilot is
+// cut. One stream changes at e, the other at e2 in (e, pos].
+inline void Checker::branchTwice(const Placement& h, long pos, std::vector<Placement>& out) const {
+  std::vector<Place> firsts, seconds;
+  std::vector<Placement> one;
+  for (long e = pos - 1; e >= std::max({h.anchor + 1, pos - kLookBack, 0L}); --e) {
+    const State base = advanced(h.anchorState, e - h.anchor);
+    for (int s = 0; s < 2; ++s) {
+      firsts.clear();
+      options(s, base[std::size_t(s)], h, e, firsts);
+      for (const Place& t : firsts) {
+        State first = base;
+        first[std::size_t(s)] = t;
+        for (long e2 = e + 1; e2 <= pos && explains(first, e, e2 - 1); ++e2) {
+          one.clear();
+          take(h, e, base, first, e2 - 1, one);
+          const Placement& h1 = one.front();
+          const State mid = h1.now;
+          seconds.clear();
+          options(1 - s, mid[std::size_t(1 - s)], h1, e2, seconds);
+          for (const Place& u : seconds) {
+            State second = mid;
+            second[std::size_t(1 - s)] = u;
+            if (explains(second, e2, pos)) take(h1, e2, mid, second, pos, out);
+          }
+        }
+      }
+    }
   }
 }
 
@@ -309,6 +343,8 @@ inline Result Checker::run() {
       }
     }
     for (const Placement& h : failed) branch(h, pos, next);
+    if (next.empty())
+      for (const Placement& h : failed) branchTwice(h, pos, next);
     settle(next);
     r.mostPlacements = std::max(r.mostPlacements, long(next.size()));
     if (next.empty()) {
