@@ -1,49 +1,30 @@
 // minimal_scope: the least a Qt window can do to show a moving waveform, as
 // a yardstick for the console's own cost: a 300 x 167 window that redraws a
 // red 1024-point polyline of fresh data ten times a second. No sound.
+#include "ScopeWindow.h"
+
 #include <QApplication>
-#include <QPainter>
-#include <QPolygonF>
-#include <QTimer>
-#include <QWidget>
 
 #include <cmath>
 
 namespace {
 
-class MinimalScope : public QWidget {
+class MinimalScope : public ScopeWindow {
  public:
-  MinimalScope() {
-    setWindowTitle("minimal-scope");
-    setFixedSize(300, 167);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    line_.resize(1024);
-    timer_.setInterval(100);
-    connect(&timer_, &QTimer::timeout, this, [this] { next(); });
-    timer_.start();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(192, 220, 192));
-    p.setPen(QColor(255, 0, 0));
-    p.drawPolyline(line_);
-  }
+  MinimalScope() : ScopeWindow("minimal-scope") {}
 
  private:
   // A new block of 1024 points spread over the width, like a view of the
   // newest 46 ms of a 1 kHz tone.
-  void next() {
+  void next() override {
     phase_ += 0.7;
+    QPolygonF& pts = line();
     const double w = width() - 1, mid = height() / 2.0, amp = height() * 0.4;
-    for (int i = 0; i < line_.size(); ++i)
-      line_[i] = QPointF(w * i / (line_.size() - 1), mid - amp * std::sin(phase_ + i * 0.285));
+    for (int i = 0; i < pts.size(); ++i)
+      pts[i] = QPointF(w * i / (pts.size() - 1), mid - amp * std::sin(phase_ + i * 0.285));
     update();
   }
 
-  QPolygonF line_;
-  QTimer timer_;
   double phase_ = 0.0;
 };
 

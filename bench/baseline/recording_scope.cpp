@@ -5,11 +5,9 @@
 // 1024-sample fragments, as the console's capture does, keeps the newest
 // 1024 samples, and redraws them as a red polyline in a 300 x 167 window ten
 // times a second when something new came. No analysis, no second view.
+#include "ScopeWindow.h"
+
 #include <QApplication>
-#include <QPainter>
-#include <QPolygonF>
-#include <QTimer>
-#include <QWidget>
 
 #include <pulse/pulseaudio.h>
 
@@ -128,38 +126,21 @@ class Recorder {
   pa_stream* stream_ = nullptr;
 };
 
-class RecordingScope : public QWidget {
+class RecordingScope : public ScopeWindow {
  public:
-  explicit RecordingScope(Latest& latest) : latest_(latest) {
-    setWindowTitle("recording-scope");
-    setFixedSize(300, 167);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    line_.resize(kBlock);
-    timer_.setInterval(100);
-    connect(&timer_, &QTimer::timeout, this, [this] { next(); });
-    timer_.start();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(192, 220, 192));
-    p.setPen(QColor(255, 0, 0));
-    p.drawPolyline(line_);
-  }
+  explicit RecordingScope(Latest& latest) : ScopeWindow("recording-scope"), latest_(latest) {}
 
  private:
-  void next() {
+  void next() override {
     if (!latest_.take(samples_)) return;
+    QPolygonF& pts = line();
     const double w = width() - 1, mid = height() / 2.0, scale = height() / 65536.0;
-    for (int i = 0; i < kBlock; ++i) line_[i] = QPointF(w * i / (kBlock - 1), mid - scale * samples_[i]);
+    for (int i = 0; i < kBlock; ++i) pts[i] = QPointF(w * i / (kBlock - 1), mid - scale * samples_[i]);
     update();
   }
 
   Latest& latest_;
   std::array<std::int16_t, kBlock> samples_{};
-  QPolygonF line_;
-  QTimer timer_;
 };
 
 }  // namespace
