@@ -13,11 +13,13 @@
 # last phases run the minimal Qt scope window in each set-up, the yardstick
 # of the console's own CPU, and beside it the same window drawing what it
 # records (bench/recording_scope: the least a program showing the input
-# must do, 1024-sample fragments as the console's capture). CPU is read from /proc/<pid>/task/*/schedstat (nanoseconds).
+# must do, 1024-sample fragments as the console's capture). CPU is read
+# from /proc/<pid>/task/*/schedstat (nanoseconds).
 #   bench/server_idle.sh [--server=pipewire] [ROUNDS=5] [WINDOW=15]
 # Programs from $ZANT_BUILD (default build/): zant, bench/minimal_scope,
-# bench/recording_scope, tests/tonegen. With ZANT_BEFORE=<another zant> (an earlier build, say), two
-# more phases run that one in each set-up, in the same rounds.
+# bench/recording_scope, tests/tonegen. With ZANT_BEFORE=<another zant> (an
+# earlier build, say), two more phases run that one in each set-up, in the
+# same rounds.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 
@@ -181,13 +183,9 @@ fi
 # sought; the ratio of two phases of one round, a few seconds apart, drifts
 # less. The median of those ratios over the rounds, column c of phases a / b:
 round_ratio() {
-  awk -v a="$1" -v b="$2" -v c="$3" '
-    $1 == a {x[++na] = $c} $1 == b {y[++nb] = $c}
-    END {
-      for (i = 1; i <= na && i <= nb; i++) if (y[i] > 0) r[++n] = x[i] / y[i]
-      for (i = 2; i <= n; i++) { v = r[i]; for (j = i - 1; j >= 1 && r[j] > v; j--) r[j + 1] = r[j]; r[j + 1] = v }
-      if (n == 0) print "-"; else printf "%.2f", n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
-    }' "$TMP/results"
+  awk -v a="$1" -v b="$2" -v c="$3" '$1 == a {x[++na] = $c} $1 == b {y[++nb] = $c}
+    END {for (i = 1; i <= na && i <= nb; i++) if (y[i] > 0) print x[i] / y[i]}' "$TMP/results" |
+    median | awk '{if ($1 == "-") print "-"; else printf "%.2f", $1}'
 }
 echo "medians of the rounds' own ratios: server / plain recorder, loopback $(round_ratio loop-console loop-recorder 2)," \
   "separate input $(round_ratio sep-console sep-recorder 2); own CPU / minimal scope window, loopback" \

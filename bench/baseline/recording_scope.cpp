@@ -116,7 +116,7 @@ class Recorder {
     size_t bytes = 0;
     while (pa_stream_peek(stream_, &data, &bytes) == 0 && bytes > 0) {
       if (data) latest_.add(static_cast<const std::int16_t*>(data), bytes / sizeof(std::int16_t));
-      pa_stream_drop(stream_);
+      if (pa_stream_drop(stream_) < 0) return;
     }
   }
 
