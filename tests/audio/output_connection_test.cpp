@@ -395,7 +395,7 @@ TEST_F(OutputConnectionTest, NoServerGivesConnectionRefusedAndALaterServerIsFoun
 // The server kind decides the pilot's buffer; the test run names its server.
 TEST_F(OutputConnectionTest, ServerKindIsRecognised) {
   const char* server = std::getenv("ZANT_SERVER");
-  if (!server) GTEST_SKIP() << "ZANT_SERVER not set (scripts/test sets it)";
+  ASSERT_NE(server, nullptr) << "ZANT_SERVER not set (scripts/test sets it)";
   EXPECT_EQ(PulseContext::instance().runsOnPipeWire(), std::string(server) == "pipewire");
 }
 

@@ -111,7 +111,7 @@ std::size_t threadCount() {
 class CaptureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::serverAvailable()) GTEST_SKIP() << "no sound server";
+    ASSERT_TRUE(test::serverAvailable()) << "private sound server not reachable";
   }
 };
 
