@@ -174,9 +174,16 @@ inline bool identifies(const Record& r, const Sent& s) {
 namespace zant::decode::test {
 
 // How a recording's records compare with what was sent: each record is
-// matched to the sequence whose start it gives (within 50 ms).
+// matched to the sequence whose start it gives (within 50 ms). A sequence
+// counts once: right when a record names it, missed when none does; a
+// second record that names it again is a duplicate, never another right.
 struct Score {
-  int right = 0, wrong = 0, missed = 0, unknown = 0, extra = 0;
+  int right = 0;            // sequences named by a record of theirs
+  int missed = 0;           // sequences no record named
+  int duplicated = 0;       // records naming a sequence already named
+  int wrong = 0;            // records at a sequence's start naming another call
+  int unknown = 0;          // records of kind unknown, wherever they are
+  int extra = 0;            // records of a call where nothing was sent
   double worstHzError = 0;  // over right records' tones of 250 ms or more, against the sent (shifted) tones
 };
 
@@ -198,6 +205,10 @@ inline Score score(const std::vector<Record>& got, const std::vector<Sent>& sent
     const Sent& s = sent[std::size_t(at)];
     if (!identifies(r, s)) {
       ++sc.wrong;
+      continue;
+    }
+    if (found[std::size_t(at)]) {
+      ++sc.duplicated;
       continue;
     }
     found[std::size_t(at)] = true;

@@ -29,6 +29,7 @@ TEST_P(RecogniserNoise, RightOrNothingNeverWrong) {
     const Score s = score(recognise(toSamples(noisyRecording(seqs, 8000, c.snrDb, seed))), seqs);
     EXPECT_EQ(s.wrong, 0);
     EXPECT_EQ(s.extra, 0);
+    EXPECT_EQ(s.duplicated, 0);
     if (c.snrDb >= 10) {
       EXPECT_LE(s.worstHzError, 0.05);
     }
@@ -58,6 +59,7 @@ TEST(RecogniserShift, OnePercentEitherWay) {
     std::vector<Sent> seqs = sendable();
     const Score s = score(recognise(toSamples(recording(seqs, 8000, shift))), seqs, shift);
     EXPECT_EQ(s.right, int(seqs.size())) << "shift " << shift;
+    EXPECT_EQ(s.wrong + s.extra + s.duplicated, 0) << "shift " << shift;
     EXPECT_LE(s.worstHzError, 0.05) << "shift " << shift;
   }
 }
@@ -125,7 +127,7 @@ TEST_P(RecogniserPath, EverySequenceRight) {
   for (double& s : x) s += c.dc;
   const Score s = score(recognise(toSamples(x)), seqs);
   EXPECT_EQ(s.right, int(seqs.size()));
-  EXPECT_EQ(s.wrong + s.extra, 0);
+  EXPECT_EQ(s.wrong + s.extra + s.duplicated, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, RecogniserPath,
