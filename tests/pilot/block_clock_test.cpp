@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -138,20 +139,28 @@ TEST(MillisecondTimerLife, RunsFromTheFirstClockToTheLast) {
 
 // The timer sleeps through ticks that signal nothing; a clock added during
 // such a sleep must neither get the ticks of the past nor wait for the sleep
-// to end: its first block comes 47 ticks after it was added.
+// to end: its first block comes 47 ticks after it was added. A clock that
+// waited for the sleep would come up to 46 ms late (41 ms for one added 5 ms
+// into it); a wake-up of a loaded machine is late now and then, so the best
+// of three tries is held to the upper bound.
 TEST(MillisecondTimerLife, ClockAddedMidSleepGetsItsFirstBlockOnTime) {
   MillisecondTimer& timer = MillisecondTimer::instance();
   BlockClock a(kPilotInterval);
   timer.add(&a);
   for (int delayMs : {5, 20, 40}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));  // into the timer's sleep
-    BlockClock b(kPilotInterval);
-    const auto added = std::chrono::steady_clock::now();
-    timer.add(&b);
-    ASSERT_TRUE(zant::test::waitUntil([&] { return b.signalled() >= 1; }, std::chrono::seconds(3)));
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - added).count();
-    timer.remove(&b);
-    EXPECT_GE(ms, 46.0) << "added " << delayMs << " ms into the sleep";
+    double best = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));  // into the timer's sleep
+      BlockClock b(kPilotInterval);
+      const auto added = std::chrono::steady_clock::now();
+      timer.add(&b);
+      ASSERT_TRUE(zant::test::waitUntil([&] { return b.signalled() >= 1; }, std::chrono::seconds(3)));
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - added).count();
+      timer.remove(&b);
+      EXPECT_GE(ms, 46.0) << "added " << delayMs << " ms into the sleep";
+      best = std::min(best, ms);
+    }
+    EXPECT_LE(best, 47.0 + 12.0) << "added " << delayMs << " ms into the sleep";
   }
   timer.remove(&a);
 }
