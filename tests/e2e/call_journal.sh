@@ -26,7 +26,7 @@ e2e_click $((232 + 90)) $((240 + 16))   # mode 1 ("С Р 34 - С И П 1")
 e2e_click $((520 + 44)) $((352 + 16))   # FreeButton27
 wait_line '"kind":"channel","modes":\[1\],"channel":27,.*"hz":1071.0[0-9],.*"hz":1479.0[0-9],' 10 ||
   fail "channel 27 of mode 1 not printed"
-# Nothing but these two calls was heard.
+# Nothing but these two calls was heard so far (and, below, to the end).
 [ "$(grep -c '"kind"' "$E2E_TMP/zant.out")" = 2 ] || { cat "$E2E_TMP/zant.out" >&2; fail "other records"; }
 
 # The newest row (channel 27) is on top: select it and copy.
@@ -41,4 +41,6 @@ for i in $(seq 40); do
 done
 echo "$row" | grep -q $'^[0-9:.]*\tchannel\t1\t27\t1071.0[0-9]\t250.1\t' || fail "copied row: '$row'"
 e2e_close_expect "$ZANT_WIN" 0
+# Records printed after the second call, up to the close, are extra too.
+[ "$(grep -c '"kind"' "$E2E_TMP/zant.out")" = 2 ] || { cat "$E2E_TMP/zant.out" >&2; fail "other records by the close"; }
 echo "PASS"
