@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -210,18 +209,16 @@ TEST_F(PilotOut, ToneBlocksOfAnotherConnectionAreHeardMixedWithThePilot) {
   const long start = zant::test::firstNonZero(rec);
   ASSERT_GE(start, 0);
   const auto want = pilot::test::directCosine(20 * kBlock);
-  // Every one of the other connection's samples lies on the pilot, in one
-  // unbroken run: a lost or a cut block is missing from it.
-  std::size_t mixed = 0, firstMixed = want.size(), lastMixed = 0;
+  // Every one of the other connection's samples lies on the pilot: a lost
+  // or a cut block is missing from the count. (Not necessarily in one run:
+  // a server whose graph cycle holds back a stream's last partial cycle
+  // plays that rest one cycle later.)
+  std::size_t mixed = 0;
   for (std::size_t i = 0; i < want.size() && std::size_t(start) + i < rec.size(); ++i) {
     const int extra = int(rec[std::size_t(start) + i]) - int(want[i]);
-    if (std::abs(extra - 1000) > 1) continue;
-    ++mixed;
-    firstMixed = std::min(firstMixed, i);
-    lastMixed = i;
+    mixed += std::abs(extra - 1000) <= 1;
   }
   EXPECT_EQ(mixed, level.size()) << "the other connection's blocks were not all heard on top of the pilot";
-  EXPECT_EQ(lastMixed + 1 - firstMixed, level.size()) << "the other connection's samples are not one run";
 }
 
 class NoServer {
