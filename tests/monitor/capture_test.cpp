@@ -171,8 +171,14 @@ TEST_F(CaptureTest, FirstBlockArrivesAboutOneBlockAfterStart) {
   ASSERT_TRUE(consumer.waitBlocks(1, 2s));
   std::lock_guard lock(consumer.m);
   const double ms = std::chrono::duration<double, std::milli>(consumer.times.front() - started).count();
-  // A block cannot be full before 46.4 ms of sound were recorded.
-  EXPECT_GE(ms, 40.0);
+  // A block cannot be full before 46.4 ms of sound were recorded. PipeWire's
+  // pulse server starts a record stream with what its graph already holds
+  // (first blocks 15 to 37 ms after the start, seen here): only the upper
+  // bound holds there.
+  const char* server = std::getenv("ZANT_SERVER");
+  if (!server || std::string(server) != "pipewire") {
+    EXPECT_GE(ms, 40.0);
+  }
   EXPECT_LT(ms, 500.0);
 }
 
