@@ -6,6 +6,7 @@
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
 #include "monitor/SLScope.h"
+#include "support/CaseName.h"
 #include "support/MonitorTap.h"
 #include "support/WaitUntil.h"
 
@@ -255,8 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Bins, SteadyToneTest,
                          ::testing::Values(ToneCase{1033.59375, 12, "1034"},  // exactly on bin 12
                                            ToneCase{1000.0, 12, "1034"}, ToneCase{700.0, 8, "689"},
                                            ToneCase{3300.0, 38, "3273"},
-                                           ToneCase{5512.5, 64, "5512"},             // the tie, rounded to even
-                                           ToneCase{10938.8671875, 127, "10939"}));  // the right edge
+                                           ToneCase{5512.5, 64, "5512"},            // the tie, rounded to even
+                                           ToneCase{10938.8671875, 127, "10939"}),  // the right edge
+                         [](const auto& i) { return caseName(i.param.hz, "Hz"); });
 
 // After a tone the input falls silent: the readout goes to "0" and, once the
 // range history has forgotten the tone, both views draw one flat red line

@@ -1,8 +1,11 @@
 // Colour values of the lit button: shades and system colours.
 #include "controls/ColorValue.h"
 #include "controls/SystemColors.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace zant {
 namespace {
@@ -26,7 +29,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Shade,
                                          ShadeCase{0x00C34D0A, -40, 0x009B2500},  // red floored at 0
                                          ShadeCase{0x10805840, 15, 0x008F674F},   // high byte dropped
                                          ShadeCase{0xFFFFFFFF, 0, 0x00FFFFFF},    // even with n = 0
-                                         ShadeCase{0x00FCF8F4, -100, 0x00989490}));
+                                         ShadeCase{0x00FCF8F4, -100, 0x00989490}),
+                         [](const auto& i) {
+                           char hex[9];
+                           std::snprintf(hex, sizeof hex, "%08X", unsigned(i.param.color));
+                           return test::caseName(hex, "by", i.param.n);
+                         });
 
 TEST(ToQRgb, SwapsRedAndBlueAndIsOpaque) {
   EXPECT_EQ(toQRgb(0x10805840), qRgb(64, 88, 128));

@@ -1,6 +1,7 @@
 // Fonts of the lit buttons and the window: installed substitutes with
 // Cyrillic letters, and fonts given by pixel height.
 #include "controls/Fonts.h"
+#include "support/CaseName.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -31,7 +32,8 @@ TEST_P(FontSubstitute, ResolvesToAnInstalledFontWithCyrillicLetters) {
 INSTANTIATE_TEST_SUITE_P(Window, FontSubstitute,
                          testing::Values(SubstituteCase{"Verdana", "DejaVu Sans"},
                                          SubstituteCase{"MS Sans Serif", "DejaVu Sans"},
-                                         SubstituteCase{"Arial", "Liberation Sans"}));
+                                         SubstituteCase{"Arial", "Liberation Sans"}),
+                         [](const auto& i) { return test::caseName(i.param.asked); });
 
 TEST(FontSubstitutes, InstallingTwiceAddsNothing) {
   installFontSubstitutes();

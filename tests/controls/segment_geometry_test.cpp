@@ -1,5 +1,6 @@
 // Cell geometry of the segment text display.
 #include "controls/SegmentGeometry.h"
+#include "support/CaseName.h"
 
 #include <QLineF>
 #include <QPainterPath>
@@ -203,7 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cells, SegmentShapes,
     testing::Values(ShapeCase{{21.615, 40}, SegmentKind::Sixteen}, ShapeCase{{21.6, 40}, SegmentKind::Seven},
                     ShapeCase{{100, 160}, SegmentKind::Sixteen}, ShapeCase{{60, 30}, SegmentKind::Sixteen},
-                    ShapeCase{{60, 30}, SegmentKind::Seven}, ShapeCase{{43.23, 40}, SegmentKind::Sixteen}));
+                    ShapeCase{{60, 30}, SegmentKind::Seven}, ShapeCase{{43.23, 40}, SegmentKind::Sixteen}),
+    [](const auto& i) {
+      return test::caseName(i.param.kind == SegmentKind::Seven ? "seven" : "sixteen", i.param.cell.width(), "x",
+                            i.param.cell.height());
+    });
 
 TEST(SegmentGeometry, GrownOutlineKeepsDistanceR) {
   const QPolygonF hexagon({{0, 5}, {5, 0}, {20, 0}, {25, 5}, {20, 10}, {5, 10}});

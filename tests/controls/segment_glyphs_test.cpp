@@ -124,7 +124,10 @@ TEST_P(EveryKind, DigitsAreDistinct) {
   EXPECT_EQ(seen.size(), 10u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, testing::Values(SegmentKind::Sixteen, SegmentKind::Seven));
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, testing::Values(SegmentKind::Sixteen, SegmentKind::Seven),
+                         [](const auto& i) {
+                           return std::string(i.param == SegmentKind::Seven ? "seven" : "sixteen");
+                         });
 
 // Sixteen segments give every printable character a shape of its own, so a
 // rendered status text always reads back unambiguously.

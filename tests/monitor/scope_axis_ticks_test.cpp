@@ -1,5 +1,6 @@
 // Major tick steps and positions, and the unit of the frequency labels.
 #include "monitor/AxisTicks.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, AxisTicksStep,
                                          StepCase{100, 100, 11, 20},    // just too narrow: 2 × 10
                                          StepCase{100, 100, 21, 50},    // 5 × 10
                                          StepCase{100, 100, 51, 100},   // next decade
-                                         StepCase{0, 100, 10, 1}));     // empty range
+                                         StepCase{0, 100, 10, 1}),      // empty range
+                         [](const auto& i) {
+                           return test::caseName("span", i.param.span, i.param.pixels, "px", "spacing",
+                                                 i.param.minSpacing);
+                         });
 
 struct ExponentCase {
   double rate;
@@ -47,7 +52,8 @@ TEST_P(AxisTicksUnit, ThreeTimesTruncatedThousands) {
 INSTANTIATE_TEST_SUITE_P(Cases, AxisTicksUnit,
                          testing::Values(ExponentCase{22050, 3}, ExponentCase{8000, 3}, ExponentCase{44100, 3},
                                          ExponentCase{1000, 3}, ExponentCase{999, 0}, ExponentCase{500, 0},
-                                         ExponentCase{1e6, 6}));
+                                         ExponentCase{1e6, 6}),
+                         [](const auto& i) { return test::caseName(i.param.rate, "Hz"); });
 
 std::vector<double> ticks(double lo, double hi, double step) {
   std::vector<double> out;

@@ -1,6 +1,7 @@
 // The pixels of the red line: every sample on it, no gaps between columns,
 // no more rows than the joins need.
 #include "monitor/ScopeTrace.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,8 @@ TEST_P(ScopeTraceCover, EverySampleOnAConnectedLine) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ScopeTraceCover,
                          testing::Values(std::pair{1024, 288}, std::pair{1024, 120}, std::pair{1024, 1024},
                                          std::pair{1024, 1500}, std::pair{128, 287}, std::pair{128, 60},
-                                         std::pair{2, 40}));
+                                         std::pair{2, 40}),
+                         [](const auto& i) { return test::caseName(i.param.first, "samples", i.param.second, "px"); });
 
 TEST(ScopeTrace, FlatDataIsOneRow) {
   const QRect plot(0, 0, 200, 100);

@@ -1,6 +1,7 @@
 // What one frame yields: magnitudes against the defining sum, the strongest
 // bin and the frequency reported for it.
 #include "spectrum_support.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,8 @@ TEST_P(SpectrumEqualPeaks, ReportTheLowestBin) {
 
 INSTANTIATE_TEST_SUITE_P(Combs, SpectrumEqualPeaks,
                          testing::Values(CombCase{256, 1}, CombCase{128, 2}, CombCase{64, 4}, CombCase{16, 16},
-                                         CombCase{8, 32}));
+                                         CombCase{8, 32}),
+                         [](const auto& i) { return caseName("every", i.param.spacing, "samples"); });
 
 struct PeakCase {
   std::vector<double> magnitudes;
@@ -153,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, SpectrumPeakRule,
                          testing::Values(PeakCase{{0, 0, 0, 0}, 0}, PeakCase{{0, 5, 5, 1}, 1},
                                          PeakCase{{0, 1, 7, 3, 7}, 2}, PeakCase{{0, 7, 7.000000000001, 7}, 2},
                                          PeakCase{{0, 0, 0, 2}, 3}, PeakCase{{0, 1, 2, 3, 4}, 4},
-                                         PeakCase{{0, 4, 3, 2, 1}, 1}, PeakCase{{9, 3, 9, 1}, 0}, PeakCase{{}, 0}));
+                                         PeakCase{{0, 4, 3, 2, 1}, 1}, PeakCase{{9, 3, 9, 1}, 0}, PeakCase{{}, 0}),
+                         [](const auto& i) { return caseName("row", i.index); });
 
 // A tone exactly on a bin reports that bin's frequency in every frame.
 struct BinToneCase {
@@ -178,7 +181,8 @@ TEST_P(SpectrumBinTone, ReportsItsBinInEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(Bins, SpectrumBinTone,
                          testing::Values(BinToneCase{1, 86.1328125, "86"}, BinToneCase{4, 344.53125, "345"},
                                          BinToneCase{12, 1033.59375, "1034"}, BinToneCase{14, 1205.859375, "1206"},
-                                         BinToneCase{64, 5512.5, "5512"}, BinToneCase{127, 10938.8671875, "10939"}));
+                                         BinToneCase{64, 5512.5, "5512"}, BinToneCase{127, 10938.8671875, "10939"}),
+                         [](const auto& i) { return caseName("bin", i.param.bin); });
 
 // Tones between bin 127 and half the rate: bin 128 is not used, so the
 // readout stays at bin 127.
@@ -196,7 +200,8 @@ TEST_P(SpectrumNearHalfRate, ReportsAtMostBin127) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tones, SpectrumNearHalfRate, testing::Values(10980.0, 11000.0, 11020.0, 11024.0));
+INSTANTIATE_TEST_SUITE_P(Tones, SpectrumNearHalfRate, testing::Values(10980.0, 11000.0, 11020.0, 11024.0),
+                         [](const auto& i) { return caseName(i.param, "Hz"); });
 
 // The console's own tones, about one second each, as the readout shows them.
 struct ReadoutCase {
@@ -218,7 +223,8 @@ TEST_P(SpectrumReadout, ShowsTheBinNearestTheTone) {
 INSTANTIATE_TEST_SUITE_P(ConsoleTones, SpectrumReadout,
                          testing::Values(ReadoutCase{700, "689"}, ReadoutCase{1000, "1034"}, ReadoutCase{1071, "1034"},
                                          ReadoutCase{1400, "1378"}, ReadoutCase{2100, "2067"},
-                                         ReadoutCase{3300, "3273"}));
+                                         ReadoutCase{3300, "3273"}),
+                         [](const auto& i) { return caseName(i.param.tone, "Hz"); });
 
 }  // namespace
 }  // namespace zant::test

@@ -53,7 +53,12 @@ TEST_P(FrequencyTextTable, RoundsHalfToEvenInEveryRoundingMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FrequencyTextTable,
-                         testing::Values(FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO));
+                         testing::Values(FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO), [](const auto& i) {
+                           return std::string(i.param == FE_TONEAREST  ? "nearest"
+                                              : i.param == FE_UPWARD   ? "upward"
+                                              : i.param == FE_DOWNWARD ? "downward"
+                                                                       : "towardZero");
+                         });
 
 }  // namespace
 }  // namespace zant

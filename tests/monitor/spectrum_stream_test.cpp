@@ -113,7 +113,12 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SpectrumBlockLengths,
                                          std::vector<std::size_t>{0, 100, 0, 100, 100, 100, 100, 100, 100},
                                          std::vector<std::size_t>{3000, 7, 1000, 1},
                                          std::vector<std::size_t>{255, 255, 255, 255, 4},
-                                         std::vector<std::size_t>{1103, 1103, 1103}));
+                                         std::vector<std::size_t>{1103, 1103, 1103}),
+                         [](const auto& i) {
+                           std::string name = "blocks";
+                           for (const std::size_t n : i.param) name += "_" + std::to_string(n);
+                           return name;
+                         });
 
 // A plan that cannot be made.
 class FailingPlanSpectrum : public TALSpectrum {
@@ -163,7 +168,8 @@ TEST_P(SpectrumRestart, StartEmptiesTheFrameBuffer) {
   expectFramesOf(rig, stream);
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, SpectrumRestart, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Starts, SpectrumRestart, testing::Bool(),
+                         [](const auto& i) { return std::string(i.param ? "afterEnd" : "withoutEnd"); });
 
 // An exception from the view or the handler ends that block only.
 struct ThrowCase {

@@ -3,6 +3,7 @@
 #include "pilot/ALChannelMerger.h"
 #include "pilot/ExtensibleFormat.h"
 #include "pilot_test_support.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,10 @@ TEST_P(ExtensibleFormatDerived, BlockAlignIsWholeBytesTimesChannels) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtensibleFormatDerived,
                          ::testing::Values(FormatCase{44100, 2, 16, 4, 176400}, FormatCase{8000, 1, 8, 1, 8000},
-                                           FormatCase{48000, 2, 24, 6, 288000}, FormatCase{22050, 1, 12, 2, 44100}));
+                                           FormatCase{48000, 2, 24, 6, 288000}, FormatCase{22050, 1, 12, 2, 44100}),
+                         [](const auto& i) {
+                           return test::caseName(i.param.rate, "Hz", i.param.channels, "ch", i.param.bits, "bit");
+                         });
 
 struct MergerCase {
   int channels;
@@ -79,7 +83,11 @@ TEST_P(Merger, OutputsItsChannelsAt16BitsAndTheInputRateWithInputZeroInChannelZe
 
 INSTANTIATE_TEST_SUITE_P(Cases, Merger,
                          ::testing::Values(MergerCase{1, {22050, 1, 16, false}}, MergerCase{1, {44100, 2, 8, false}},
-                                           MergerCase{2, {22050, 1, 16, false}}));
+                                           MergerCase{2, {22050, 1, 16, false}}),
+                         [](const auto& i) {
+                           return test::caseName(i.param.channels, "out", i.param.input.sampleRate, "Hz",
+                                                 i.param.input.channels, "ch", i.param.input.bitsPerSample, "bit");
+                         });
 
 }  // namespace
 }  // namespace zant
