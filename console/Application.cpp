@@ -81,7 +81,7 @@ int runConsole(int argc, char** argv) {
   // The window shown, and the message loop until it is closed; closing
   // runs FormDestroy.
   form.show();
-  calls->show();
+  calls->show(form);
   const int rc = app.exec();
   // For long test runs: whether the capture kept the sound card's pace.
   if (std::getenv("ZANT_STATS")) {
