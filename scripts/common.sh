@@ -8,7 +8,7 @@ ZANT_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpulse-dev libfftw3-dev
-  libsndfile1-dev libsoxr-dev espeak-ng
+  libsndfile1-dev libsoxr-dev espeak-ng sox
   clang libclang-rt-14-dev
   pulseaudio pulseaudio-utils
   librsvg2-bin appstream desktop-file-utils lintian man-db
