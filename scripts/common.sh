@@ -24,11 +24,14 @@ ZANT_PIPEWIRE_PACKAGES=(pipewire pipewire-pulse wireplumber dbus-daemon)
 zant_log() { printf 'zant: %s\n' "$*" >&2; }
 
 # Checks a package with lintian: any error or warning fails (its exit code
-# alone would let warnings through).
+# alone would let warnings through), and so does any note that a program
+# lacks one of Debian's hardening features (relro, bindnow, fortify), which
+# lintian only reports as information.
 zant_lintian() {
-  local out rc=0
-  out=$(lintian --fail-on error,warning "$1" 2>&1) || rc=$?
-  out=$(printf '%s\n' "$out" | grep -v 'running with root privileges' || true)
+  local all out rc=0
+  all=$(lintian --fail-on error,warning --display-info "$1" 2>&1) || rc=$?
+  out=$(printf '%s\n' "$all" | grep -v -e 'running with root privileges' -e '^I: ' || true)
+  out+=$(printf '%s\n' "$all" | grep '^I: .* hardening-' || true)
   if [ "$rc" -ne 0 ] || [ -n "$out" ]; then
     zant_log "lintian on $(basename "$1"):"
     printf '%s\n' "$out" >&2
