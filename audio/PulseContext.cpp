@@ -98,6 +98,13 @@ bool PulseContext::ready() const {
   return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY;
 }
 
+std::string PulseContext::serverAddress() const {
+  LoopLock lock;
+  if (context_)
+    if (const char* server = pa_context_get_server(context_)) return server;
+  return lastServer_;
+}
+
 int PulseContext::addReconnectListener(std::function<void()> listener) {
   LoopLock lock;
   const int id = nextListener_++;
@@ -113,6 +120,7 @@ void PulseContext::removeReconnectListener(int id) {
 void PulseContext::dropContext() {
   pipeWire_ = -1;
   if (!context_) return;
+  if (const char* server = pa_context_get_server(context_)) lastServer_ = server;
   pa_context_set_state_callback(context_, nullptr, nullptr);
   pa_context_disconnect(context_);
   pa_context_unref(context_);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 
 namespace zant::sound {
 
@@ -37,6 +38,11 @@ class PulseContext {
 
   // Whether the context is connected now; never waits.
   bool ready() const;
+
+  // The address of the server the context talks to, or, after a connection
+  // failed, the last address it tried ("unix:/run/user/1000/pulse/native");
+  // empty before any attempt. Call without the lock held.
+  std::string serverAddress() const;
 
   // Whether the server is PipeWire's pulse server, whose streams all run on
   // one graph cycle: a stream that joins with a shorter buffer than the
@@ -83,7 +89,8 @@ class PulseContext {
   bool wasReady_ = false;      // the context reached READY since it was made
   bool reconnecting_ = false;  // the server was lost: look for it again
   pa_time_event* retry_ = nullptr;
-  int pipeWire_ = -1;  // of the current context: -1 not asked yet, 0 or 1
+  int pipeWire_ = -1;       // of the current context: -1 not asked yet, 0 or 1
+  std::string lastServer_;  // the address the last dropped context tried
   int nextListener_ = 1;
   std::map<int, std::function<void()>> listeners_;
 };

@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
   const double busyShare = daemon > 0 ? daemonShare(daemon, seconds) : 0;
   if (daemon <= 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-  std::system("pactl list sources 2>/dev/null | grep -E '^\\s*(Name|Latency):' | sed 's/^\\s*/  source /'");
+  // The source's latency for the reader of the figures; without pactl none.
+  if (std::system("pactl list sources 2>/dev/null | grep -E '^\\s*(Name|Latency):' | sed 's/^\\s*/  source /'") != 0)
+    std::fputs("  source: pactl gave no latency\n", stdout);
   capture.Stop();
 
   std::vector<double> overheadUs, wakeUs, requeueUs, lateMs;

@@ -1,6 +1,8 @@
 #include "console/Application.h"
 
 #include "audio/DeviceError.h"
+#include "audio/PulseContext.h"
+#include "audio/Result.h"
 #include "console/CallOutputs.h"
 #include "console/CloseOnSignal.h"
 #include "console/Options.h"
@@ -16,8 +18,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace zant {
+
+namespace {
+
+// Qt's platforms that draw where nobody sees it.
+const QStringList kUnseenPlatforms = {"offscreen", "minimal"};
+
+bool visibleScreen() { return !kUnseenPlatforms.contains(QGuiApplication::platformName()); }
+
+// The server's address as libpulse last tried it; without PULSE_SERVER
+// libpulse tries the session's addresses one after the other.
+std::string serverText() {
+  std::string address = sound::PulseContext::instance().serverAddress();
+  if (address.empty()) address = "(unknown)";
+  if (!std::getenv("PULSE_SERVER")) address += " (the last default address tried)";
+  return address;
+}
+
+}  // namespace
 
 int runConsole(int argc, char** argv) {
   // The options first: --help and a wrong option need no display.
@@ -42,6 +63,11 @@ int runConsole(int argc, char** argv) {
     form.Loaded();
   } catch (const DeviceError& e) {
     std::fprintf(stderr, "zant: %s\n", e.what());
+    std::fprintf(stderr, "zant: no recording from the sound server at %s: %s\n", serverText().c_str(),
+                 sound::resultText(int(e.code())).c_str());
+    // The operator's error box, where someone can see it and nothing waits
+    // for the program to end.
+    if (options.forScripts() || !visibleScreen()) return 1;
     QMessageBox box(QMessageBox::Critical, "Application Error", QString::fromUtf8(e.what()), QMessageBox::Ok);
     box.exec();
     return 1;
@@ -55,7 +81,7 @@ int runConsole(int argc, char** argv) {
   // The window shown, and the message loop until it is closed; closing
   // runs FormDestroy.
   form.show();
-  calls->show();
+  calls->show(form);
   const int rc = app.exec();
   // For long test runs: whether the capture kept the sound card's pace.
   if (std::getenv("ZANT_STATS")) {

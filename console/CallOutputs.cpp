@@ -2,6 +2,10 @@
 
 #include "console/CallRecords.h"
 #include "console/JournalWindow.h"
+#include "console/WindowPlacement.h"
+
+#include <QScreen>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -30,10 +34,17 @@ void CallOutputs::addListener(std::function<void(const decode::Record&)> listene
   if (records_) records_->addListener(std::move(listener));
 }
 
-void CallOutputs::show() {
+void CallOutputs::show(const QWidget& console) {
   if (!journal_) return;
-  // Beside the console window (at 535, 202, 621 wide).
-  journal_->move(535 + 621 + 16, 202);
+  // Placed by frames, the journal's taken as large as the console's (the
+  // window manager has not framed it yet).
+  const QRect consoleFrame = console.frameGeometry();
+  const QSize frame = consoleFrame.size() - console.size();
+  const QScreen* screen = console.screen();
+  const QRect available = screen ? screen->availableGeometry() : consoleFrame;
+  const QRect at = placeBeside(consoleFrame, journal_->size() + frame, available);
+  journal_->resize(at.size() - frame);
+  journal_->move(at.topLeft());
   journal_->show();
 }
 

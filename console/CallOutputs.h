@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace zant {
 
 class CallRecords;
@@ -19,8 +21,9 @@ class CallOutputs {
   // Before the capture starts.
   CallOutputs(const ConsoleOptions& options, TALAudioIn& capture);
   ~CallOutputs();
-  // After the console window is shown: the journal opens beside it.
-  void show();
+  // After the console window is shown: the journal opens beside it, within
+  // the screen the console is on.
+  void show(const QWidget& console);
   // One more receiver of every record from now on (user-interface thread);
   // nothing when the options asked for no recogniser.
   void addListener(std::function<void(const decode::Record&)> listener);

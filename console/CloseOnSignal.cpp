@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace zant {
 
@@ -17,7 +19,9 @@ namespace {
 
 // Written by the signal handler, read on the user-interface thread.
 int wakeFds[2] = {-1, -1};
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Which of kSignals this instance took over.
+bool taken[std::size(kSignals)] = {};
 
 void onSignal(int) {
   const int saved = errno;
@@ -31,7 +35,7 @@ void onSignal(int) {
 
 CloseOnSignal::CloseOnSignal() {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeFds) != 0) {
-    std::fprintf(stderr, "zant: SIGTERM and SIGINT end the console at once: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "zant: SIGTERM, SIGINT and SIGHUP end the console at once: %s\n", std::strerror(errno));
     wakeFds[0] = wakeFds[1] = -1;
     return;
   }
@@ -39,7 +43,14 @@ CloseOnSignal::CloseOnSignal() {
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    struct sigaction before {};
+    sigaction(kSignals[i], nullptr, &before);
+    // nohup's SIGHUP stays ignored: whoever started the console so wants it
+    // to outlive the terminal.
+    taken[i] = !(kSignals[i] == SIGHUP && before.sa_handler == SIG_IGN);
+    if (taken[i]) sigaction(kSignals[i], &sa, nullptr);
+  }
   notifier_ = new QSocketNotifier(wakeFds[1], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { closeAll(); });
 }
@@ -49,7 +60,8 @@ CloseOnSignal::~CloseOnSignal() {
   struct sigaction sa {};
   sa.sa_handler = SIG_DFL;
   sigemptyset(&sa.sa_mask);
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i)
+    if (std::exchange(taken[i], false)) sigaction(kSignals[i], &sa, nullptr);
   delete notifier_;
   notifier_ = nullptr;
   close(wakeFds[0]);

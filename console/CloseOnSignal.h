@@ -1,7 +1,9 @@
 #pragma once
-// CloseOnSignal: SIGTERM and SIGINT close the console as its window's close
-// button does, so a desktop's log-out, a service manager or Ctrl+C in a
-// terminal stop it cleanly (the tone output closed, exit code 0).
+// CloseOnSignal: SIGTERM, SIGINT and SIGHUP close the console as its
+// window's close button does, so a desktop's log-out, a service manager,
+// Ctrl+C in a terminal or the terminal's closing stop it cleanly (the tone
+// output closed, exit code 0). A SIGHUP ignored when the console started
+// (nohup) stays ignored.
 //
 // The signal handler only writes a byte to a socket pair (all a handler may
 // safely do); the user-interface thread reads it and closes every window.
@@ -14,7 +16,7 @@ namespace zant {
 class CloseOnSignal : public QObject {
   Q_OBJECT
  public:
-  // Takes over SIGTERM and SIGINT until destroyed (one instance at a time).
+  // Takes over the signals until destroyed (one instance at a time).
   CloseOnSignal();
   ~CloseOnSignal() override;
   CloseOnSignal(const CloseOnSignal&) = delete;

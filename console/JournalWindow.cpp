@@ -1,14 +1,18 @@
 #include "console/JournalWindow.h"
 
+#include "console/TonePlan.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace zant {
@@ -18,10 +22,50 @@ namespace {
 const QStringList kColumns = {"Время", "Вид",       "Режимы", "Канал/тег", "Тон 1, Гц", "мс",
                               "дБFS",  "Тон 2, Гц", "мс",     "дБFS",      "ОСШ, дБ"};
 
+// A cell showing `shown`, copied as it is shown.
+QTableWidgetItem* cell(const QString& shown) { return new QTableWidgetItem(shown); }
+
+// A cell showing `shown`, copied as `copied`.
+QTableWidgetItem* cell(const QString& shown, const QString& copied) {
+  auto* item = new QTableWidgetItem(shown);
+  item->setData(Qt::UserRole, copied);
+  return item;
+}
+
 }  // namespace
 
-JournalWindow::JournalWindow(QWidget* parent)
-    : QWidget(parent), table_(new QTableWidget(0, int(kColumns.size()), this)) {
+QString JournalWindow::kindText(decode::Kind kind) {
+  switch (kind) {
+    case decode::Kind::Channel:
+      return QStringLiteral("канал");
+    case decode::Kind::Service:
+      return QStringLiteral("служебный");
+    case decode::Kind::Clear:
+      return QStringLiteral("отбой");
+    case decode::Kind::Transmit:
+      return QStringLiteral("передача");
+    case decode::Kind::Receive:
+      return QStringLiteral("приём");
+    case decode::Kind::Pilot:
+      return QStringLiteral("пилот-сигнал");
+    case decode::Kind::Unknown:
+      break;
+  }
+  return QStringLiteral("не опознан");
+}
+
+QString JournalWindow::modesText(unsigned modes) {
+  QStringList names;
+  for (int m = 0; m < kModeCount; ++m)
+    if (modes & (1u << m)) names << QString::fromUtf8(ModeCaptions[std::size_t(m)]);
+  return names.join(", ");
+}
+
+JournalWindow::JournalWindow(QWidget* parent, int rowsKept)
+    : QWidget(parent),
+      table_(new QTableWidget(0, int(kColumns.size()), this)),
+      letGoLine_(new QLabel(this)),
+      rowsKept_(std::max(1, rowsKept)) {
   setWindowTitle(QStringLiteral("Журнал приёма"));
   resize(760, 300);
   table_->setHorizontalHeaderLabels(kColumns);
@@ -30,31 +74,39 @@ JournalWindow::JournalWindow(QWidget* parent)
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table_->verticalHeader()->setVisible(false);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  letGoLine_->setContentsMargins(6, 2, 6, 2);
+  letGoLine_->hide();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->addWidget(table_);
+  layout->addWidget(letGoLine_);
   auto* copy = new QShortcut(QKeySequence::Copy, table_);
   connect(copy, &QShortcut::activated, this, [this] { QApplication::clipboard()->setText(selectedText()); });
 }
 
 void JournalWindow::add(const decode::Record& r) {
-  QStringList cells;
-  cells << QTime::currentTime().toString("HH:mm:ss.zzz") << decode::kindName(r.kind)
-        << QString::fromStdString(decode::modesText(r.modes))
-        << (r.kind == decode::Kind::Channel   ? QString::number(r.channel)
-            : r.kind == decode::Kind::Service ? QString::number(r.service)
-                                              : QString());
+  QList<QTableWidgetItem*> cells;
+  const QString number = r.kind == decode::Kind::Channel   ? QString::number(r.channel)
+                         : r.kind == decode::Kind::Service ? QString::number(r.service)
+                                                           : QString();
+  cells << cell(QTime::currentTime().toString("HH:mm:ss.zzz")) << cell(kindText(r.kind), decode::kindName(r.kind))
+        << cell(modesText(r.modes), QString::fromStdString(decode::modesText(r.modes))) << cell(number);
   for (int i = 0; i < 2; ++i) {
-    if (i < r.toneCount) {
-      const decode::ToneMeasure& t = r.tones[std::size_t(i)];
-      cells << QString::number(t.hz, 'f', 2) << QString::number(t.ms, 'f', 1) << QString::number(t.dbfs, 'f', 2);
-    } else {
-      cells << QString() << QString() << QString();
-    }
+    const bool has = i < r.toneCount;
+    const decode::ToneMeasure& t = r.tones[std::size_t(i)];
+    cells << cell(has ? QString::number(t.hz, 'f', 2) : QString())
+          << cell(has ? QString::number(t.ms, 'f', 1) : QString())
+          << cell(has ? QString::number(t.dbfs, 'f', 2) : QString());
   }
-  cells << QString::number(r.snrDb, 'f', 1);
+  cells << cell(QString::number(r.snrDb, 'f', 1));
   table_->insertRow(0);
-  for (int c = 0; c < int(cells.size()); ++c) table_->setItem(0, c, new QTableWidgetItem(cells[c]));
+  for (int c = 0; c < int(cells.size()); ++c) table_->setItem(0, c, cells[c]);
+  if (table_->rowCount() <= rowsKept_) return;
+  table_->removeRow(table_->rowCount() - 1);
+  ++letGo_;
+  letGoLine_->setText(QStringLiteral("Старых записей удалено: %1 (хранятся последние %2)").arg(letGo_).arg(rowsKept_));
+  letGoLine_->show();
 }
 
 QString JournalWindow::selectedText() const {
@@ -63,7 +115,11 @@ QString JournalWindow::selectedText() const {
   QStringList lines;
   for (const int row : rows) {
     QStringList cells;
-    for (int c = 0; c < table_->columnCount(); ++c) cells << (table_->item(row, c) ? table_->item(row, c)->text() : "");
+    for (int c = 0; c < table_->columnCount(); ++c) {
+      const QTableWidgetItem* item = table_->item(row, c);
+      const QVariant copied = item ? item->data(Qt::UserRole) : QVariant();
+      cells << (copied.isValid() ? copied.toString() : item ? item->text() : QString());
+    }
     lines << cells.join('\t');
   }
   return lines.join('\n');

@@ -17,6 +17,10 @@ struct ConsoleOptions {
   // Whether anything asks for recognised calls (and so the recogniser
   // runs); remote clients read them with DECode:NEXT?.
   bool wantsCalls() const { return printCalls || journal || scpi.has_value(); }
+  // Whether a program, not a person, reads what the console says: a fault
+  // at start-up then goes to standard error and the exit code alone, with
+  // no box that waits for a click.
+  bool forScripts() const { return printCalls || scpi.has_value(); }
 };
 
 // Parses the arguments (the program name first). --help prints the options

@@ -10,6 +10,10 @@ using ConsoleMode = std::int32_t;  // 0 ZANT, 1 SR34sip1, 2 SR34sip2
 constexpr int kModeCount = 3;
 constexpr int kChannelCount = 30;
 
+// The captions of the three mode buttons, by mode; the window and the
+// journal name the modes with them.
+inline constexpr std::array<const char*, kModeCount> ModeCaptions = {"З А Н Т", "С Р 34 - С И П 1", "С Р 34 - С И П 2"};
+
 struct ChannelRow {
   const char* Caption;     // at most 7 characters; " - " when vacant
   std::int32_t FirstTone;  // tone number 1..10, 0 for none

@@ -19,18 +19,56 @@ void append(std::string& out, const char* format, Args... args) {
 // record is never written as invalid JSON either.
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
+// The length of the well-formed UTF-8 sequence at s[i] (1 to 4 bytes), or 0
+// when the bytes there are none: a stray continuation byte, a sequence cut
+// short, an overlong form, a surrogate or a code point past U+10FFFF.
+std::size_t utf8Length(const std::string& s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  const unsigned lead = at(i);
+  if (lead < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at(i + 1) < low || at(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  return n;
+}
+
+// A JSON string of `s`. A file name is whatever bytes the file system
+// holds; what is not UTF-8 becomes U+FFFD, so that every line parses.
 void appendJsonString(std::string& out, const std::string& s) {
   out += '"';
-  for (const char c : s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const char c = s[i];
     const auto u = static_cast<unsigned char>(c);
+    const std::size_t n = utf8Length(s, i);
+    if (n == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
     } else if (u < 0x20) {
       append(out, "\\u%04x", unsigned(u));
     } else {
-      out += c;
+      out.append(s, i, n);
     }
+    i += n;
   }
   out += '"';
 }

@@ -5,6 +5,7 @@
 #include "decode/Recogniser.h"
 #include "decode/Record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,9 +16,19 @@ namespace {
 constexpr const char* kUsage =
     "usage: zant-decode [--json] FILE...\n"
     "Recognises the console's calls in recordings (WAV, FLAC and whatever else\n"
-    "libsndfile reads; any rate and channel count) and prints one record a line.\n"
+    "libsndfile reads; any channel count, at least 8000 samples a second) and\n"
+    "prints one record a line. FILE - reads standard input.\n"
     "  --json    one JSON object a line\n"
-    "  --help    this text\n";
+    "  --help    this text\n"
+    "Exit status: 0 every file read, 1 a file could not be read whole (one line\n"
+    "on standard error each), 2 no file or an unknown option.\n";
+
+// A fault in one line, whatever the library's text holds.
+std::string oneLine(std::string s) {
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
 
 }  // namespace
 
@@ -52,6 +63,9 @@ int main(int argc, char** argv) {
         json ? zant::decode::toJson(r, named ? current : nullptr) : zant::decode::toText(r, named ? current : nullptr);
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
+    // Each record as soon as it is known, also into a pipe (a recording
+    // read from standard input as it is made).
+    std::fflush(stdout);
   });
   if (!recogniser.valid()) {
     std::fputs("zant-decode: cannot plan the transform\n", stderr);
@@ -66,7 +80,8 @@ int main(int argc, char** argv) {
     recogniser.finish();
     std::fflush(stdout);
     if (!fault.empty()) {
-      std::fprintf(stderr, "zant-decode: %s: %s\n", f.c_str(), fault.c_str());
+      const std::string name = f == zant::decode::kStandardInput ? "standard input" : f;
+      std::fprintf(stderr, "zant-decode: %s: %s\n", name.c_str(), oneLine(fault).c_str());
       rc = 1;
     }
   }

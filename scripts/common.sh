@@ -8,7 +8,7 @@ ZANT_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpulse-dev libfftw3-dev
-  libsndfile1-dev libsoxr-dev espeak-ng
+  libsndfile1-dev libsoxr-dev espeak-ng sox
   clang libclang-rt-14-dev
   pulseaudio pulseaudio-utils
   librsvg2-bin appstream desktop-file-utils lintian man-db
@@ -24,11 +24,14 @@ ZANT_PIPEWIRE_PACKAGES=(pipewire pipewire-pulse wireplumber dbus-daemon)
 zant_log() { printf 'zant: %s\n' "$*" >&2; }
 
 # Checks a package with lintian: any error or warning fails (its exit code
-# alone would let warnings through).
+# alone would let warnings through), and so does any note that a program
+# lacks one of Debian's hardening features (relro, bindnow, fortify), which
+# lintian only reports as information.
 zant_lintian() {
-  local out rc=0
-  out=$(lintian --fail-on error,warning "$1" 2>&1) || rc=$?
-  out=$(printf '%s\n' "$out" | grep -v 'running with root privileges' || true)
+  local all out rc=0
+  all=$(lintian --fail-on error,warning --display-info "$1" 2>&1) || rc=$?
+  out=$(printf '%s\n' "$all" | grep -v -e 'running with root privileges' -e '^I: ' || true)
+  out+=$(printf '%s\n' "$all" | grep '^I: .* hardening-' || true)
   if [ "$rc" -ne 0 ] || [ -n "$out" ]; then
     zant_log "lintian on $(basename "$1"):"
     printf '%s\n' "$out" >&2
@@ -47,8 +50,12 @@ zant_proc_ticks() { sed 's/^.*) //' "$1/stat" | awk '{print $12 + $13}'; }
 zant_install() {
   [ $# -eq 0 ] && set -- "${ZANT_PACKAGES[@]}"
   local missing=() p
+  # One query for all (a query each takes a good second for the list).
+  local -A installed=()
+  while read -r p; do installed[$p]=1; done < <(
+    dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/ install ok installed$/ {print $1}')
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   zant_log "installing: ${missing[*]}"
@@ -68,6 +75,35 @@ zant_build() {
   done
   cmake -S "$ZANT_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="${ZANT_BUILD_TYPE:-RelWithDebInfo}" "${configure[@]}" >/dev/null
   cmake --build "$dir" -j"$(nproc)" "${build[@]}"
+}
+
+# Whether the console in $1 (a build directory) needs building: it is
+# missing, was built with another build type, or a file or folder of the
+# tree (outside the build directories and .git) is newer than the stamp that
+# zant_build_stamped leaves. Adding, editing, removing or renaming a source
+# all make something newer; a file put back with an older time does not.
+zant_build_stale() {
+  local dir=$1 stamp=$1/.zant-built
+  [ -x "$dir/zant" ] && [ -f "$stamp" ] || return 0
+  [ "$(cat "$stamp")" = "${ZANT_BUILD_TYPE:-RelWithDebInfo}" ] || return 0
+  [ -n "$(find "$ZANT_ROOT" -mindepth 1 \( -name .git -o -path "$ZANT_ROOT/build*" \) -prune -o \
+    -newer "$stamp" -print -quit)" ]
+}
+
+# zant_build, then the stamp that zant_build_stale compares against, timed
+# at the build's start: a file changed while the build ran counts as newer.
+zant_build_stamped() {
+  local dir=$1
+  mkdir -p "$dir"
+  local next
+  next=$(mktemp "$dir/.zant-built.XXXXXX")
+  printf '%s\n' "${ZANT_BUILD_TYPE:-RelWithDebInfo}" >"$next"
+  if zant_build "$@"; then
+    mv "$next" "$dir/.zant-built"
+  else
+    rm -f "$next"
+    return 1
+  fi
 }
 
 # Starts a private PulseAudio daemon in its own runtime dir: a null sink at

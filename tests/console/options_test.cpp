@@ -43,6 +43,9 @@ TEST(ConsoleOptions, AcceptedOptionsTurnOnWhatTheyName) {
     }
     // Remote clients read the recognised calls, so the recogniser runs.
     EXPECT_EQ(options.wantsCalls(), c.printCalls || c.journal || c.remote);
+    // Programs read the printed calls and the remote answers, a person the
+    // journal: a fault at start-up asks nobody to click for the first two.
+    EXPECT_EQ(options.forScripts(), c.printCalls || c.remote);
   }
 }
 

@@ -2,7 +2,11 @@
 """Recordings for the zant-decode test: the console's mode-0 call of channel
 12 (1241 Hz then 1683 Hz, 15 blocks of 1103 samples each, 0.85 of full
 scale) as a 22050 Hz mono WAV and as a 48000 Hz stereo WAV, and the bad
-inputs: empty, truncated, not audio, no samples, a float WAV with NaN."""
+inputs: empty, truncated, not audio, no samples, a float WAV with NaN.
+Headers built by hand as other writers make them: the call with a wrong
+byte-rate field, the call as arecord writes it into a pipe (sizes
+0xFFFFFFFF), and WAVs whose rate is too low (64 bytes at 1 Hz, 18 KB at
+1 Hz, the call's samples claimed at 7999 Hz)."""
 import math
 import struct
 import sys
@@ -51,3 +55,24 @@ with open(f"{out}/text.wav", "w") as f:
     f.write("this is not a recording\n" * 100)
 write(f"{out}/nosamples.wav", 22050, 1, [])
 float_wav(f"{out}/nan.wav", [0.1] * 1000 + [float("nan")] + [0.1] * 1000)
+
+
+def pcm16(x):
+    return b"".join(struct.pack("<h", max(-32768, min(32767, round(v * 32767)))) for v in x)
+
+
+def hand_wav(path, rate, data, byte_rate=None, data_size=None, riff_size=None):
+    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate * 2 if byte_rate is None else byte_rate, 2, 16)
+    size = len(data) if data_size is None else data_size
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", size) + data
+    riff = len(body) if riff_size is None else riff_size
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", riff) + body)
+
+
+samples = pcm16(call(22050))
+hand_wav(f"{out}/byterate.wav", 22050, samples, byte_rate=12345)
+hand_wav(f"{out}/streamed.wav", 22050, samples, data_size=0xFFFFFFFF, riff_size=0xFFFFFFFF)
+hand_wav(f"{out}/onehz64.wav", 1, pcm16([0.5, -0.5] * 5))
+hand_wav(f"{out}/onehz18k.wav", 1, pcm16([0.5, -0.5] * 4600))
+hand_wav(f"{out}/rate7999.wav", 7999, samples)

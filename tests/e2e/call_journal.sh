@@ -9,6 +9,19 @@ ZANT_PID=$!
 ZANT_WIN=$(e2e_window "ЗАНТ" 15) || { cat "$E2E_TMP/zant.err" >&2; fail "console window did not appear"; }
 JOURNAL_WIN=$(e2e_window "Журнал приёма" 15) || fail "journal window did not appear"
 
+# The journal lies within the screen, clear of the console window.
+geometry() {  # window -> "x y w h"
+  xdotool getwindowgeometry --shell "$1" | sed -n 's/^[XYWIDTHEG]*=//p' | tr '\n' ' '
+  echo
+}
+read -r sw sh < <(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
+read -r jx jy jw jh < <(geometry "$JOURNAL_WIN")
+read -r cx cy cw ch < <(geometry "$ZANT_WIN")
+[ "$jx" -ge 0 ] && [ "$jy" -ge 0 ] && [ $((jx + jw)) -le "$sw" ] && [ $((jy + jh)) -le "$sh" ] ||
+  fail "journal at $jx,$jy ${jw}x$jh runs off the ${sw}x$sh screen"
+[ $((jx + jw)) -le "$cx" ] || [ "$jx" -ge $((cx + cw)) ] || [ $((jy + jh)) -le "$cy" ] || [ "$jy" -ge $((cy + ch)) ] ||
+  fail "journal at $jx,$jy ${jw}x$jh covers the console at $cx,$cy ${cw}x$ch"
+
 # Waits up to $2 seconds for a line matching $1 in the console's output.
 wait_line() {
   local i

@@ -1,0 +1,121 @@
+// The journal window: where it goes beside the console on screens of
+// several sizes, what its rows say (kinds in Russian, modes by their
+// buttons' captions, copies with the JSON's names), and how many rows it
+// keeps.
+#include "console/JournalWindow.h"
+#include "console/WindowPlacement.h"
+
+#include <QLabel>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zant::test {
+namespace {
+
+// Qt's rectangles as "x,y wxh" in failure messages.
+std::string text(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+struct PlacementCase {
+  const char* name;
+  QRect console;    // the console's frame
+  QRect available;  // the screen's available area
+  QRect want;       // the journal's frame
+};
+
+// The console window's frame as the console places it, 621 x 537 at
+// (535, 202), on screens it may meet; the journal wants 760 x 300.
+TEST(JournalPlacement, WithinTheScreenBesideBelowOrOverTheConsole) {
+  const QRect console(535, 202, 621, 537);
+  const PlacementCase table[] = {
+      // scripts/run's virtual display: no room beside, 269 px below.
+      {"1280x1024 below, shortened", console, {0, 0, 1280, 1024}, {520, 755, 760, 269}},
+      // 12 px short of room on the right: below, whole.
+      {"1920x1080 below, whole", console, {0, 0, 1920, 1080}, {535, 755, 760, 300}},
+      {"2560x1440 right, whole", console, {0, 0, 2560, 1440}, {1172, 202, 760, 300}},
+      {"console at the left edge: right", {0, 0, 621, 537}, {0, 0, 1920, 1080}, {637, 0, 760, 300}},
+      {"console at the right edge: left", {1299, 100, 621, 537}, {0, 0, 1920, 1080}, {523, 100, 760, 300}},
+      // A second screen right of the first, under a 32 px panel: the most of
+      // the journal fits on the right.
+      {"second screen with a panel", {2455, 234, 621, 537}, {1920, 32, 1920, 1048}, {3092, 234, 748, 300}},
+      {"1024x768 no room: over, inside", {200, 100, 621, 537}, {0, 0, 1024, 768}, {264, 100, 760, 300}},
+      {"640x480 narrower than the journal", {0, 0, 621, 537}, {0, 0, 640, 480}, {0, 0, 640, 300}},
+  };
+  for (const PlacementCase& c : table) {
+    SCOPED_TRACE(c.name);
+    const QRect got = placeBeside(c.console, QSize(760, 300), c.available);
+    EXPECT_EQ(got, c.want) << text(got);
+    EXPECT_TRUE(c.available.contains(got)) << text(got);
+  }
+}
+
+decode::Record record(decode::Kind kind, unsigned modes, int number) {
+  decode::Record r;
+  r.kind = kind;
+  r.modes = modes;
+  r.channel = kind == decode::Kind::Channel ? number : 0;
+  r.service = kind == decode::Kind::Service ? number : 0;
+  r.toneCount = 1;
+  r.tones[0] = {1241.0, 250.1, -1.41};
+  r.snrDb = 90.0;
+  return r;
+}
+
+struct RowCase {
+  decode::Record record;
+  const char* kind;    // shown
+  const char* modes;   // shown
+  const char* copied;  // the copy's kind, modes and number
+};
+
+TEST(JournalWindow, KindsInRussianModesByTheirButtonsCopiesWithTheJsonNames) {
+  const RowCase table[] = {
+      {record(decode::Kind::Channel, 0b011, 12), "канал", "З А Н Т, С Р 34 - С И П 1", "channel\t0, 1\t12"},
+      {record(decode::Kind::Channel, 0b100, 27), "канал", "С Р 34 - С И П 2", "channel\t2\t27"},
+      {record(decode::Kind::Service, 0b001, 4), "служебный", "З А Н Т", "service\t0\t4"},
+      {record(decode::Kind::Clear, 0b110, 0), "отбой", "С Р 34 - С И П 1, С Р 34 - С И П 2", "clear\t1, 2\t"},
+      {record(decode::Kind::Transmit, 0b110, 0), "передача", "С Р 34 - С И П 1, С Р 34 - С И П 2", "transmit\t1, 2\t"},
+      {record(decode::Kind::Receive, 0b110, 0), "приём", "С Р 34 - С И П 1, С Р 34 - С И П 2", "receive\t1, 2\t"},
+      {record(decode::Kind::Pilot, 0b001, 0), "пилот-сигнал", "З А Н Т", "pilot\t0\t"},
+      {record(decode::Kind::Unknown, 0, 0), "не опознан", "", "unknown\t\t"},
+  };
+  for (const RowCase& c : table) {
+    SCOPED_TRACE(c.copied);
+    JournalWindow journal;
+    journal.add(c.record);
+    QTableWidget* t = journal.table();
+    ASSERT_EQ(t->rowCount(), 1);
+    EXPECT_EQ(t->item(0, 1)->text(), QString::fromUtf8(c.kind));
+    EXPECT_EQ(t->item(0, 2)->text(), QString::fromUtf8(c.modes));
+    t->selectRow(0);
+    const QString copy = journal.selectedText();
+    // Time, then kind, modes, number, then the tone's figures as shown.
+    EXPECT_EQ(copy.section('\t', 1, 3), QString::fromUtf8(c.copied));
+    EXPECT_EQ(copy.section('\t', 4, 6), "1241.00\t250.1\t-1.41");
+  }
+}
+
+TEST(JournalWindow, KeepsTheNewestRowsAndSaysHowManyWentOut) {
+  constexpr int kKept = 5;
+  JournalWindow journal(nullptr, kKept);
+  EXPECT_TRUE(journal.letGoLine()->isHidden());
+  for (int channel = 1; channel <= 12; ++channel) {
+    journal.add(record(decode::Kind::Channel, 0b001, channel));
+    const int rows = std::min(channel, kKept);
+    ASSERT_EQ(journal.table()->rowCount(), rows) << channel;
+    EXPECT_EQ(journal.rowsLetGo(), channel - rows);
+    // Newest on top, the oldest kept at the bottom.
+    EXPECT_EQ(journal.table()->item(0, 3)->text(), QString::number(channel));
+    EXPECT_EQ(journal.table()->item(rows - 1, 3)->text(), QString::number(channel - rows + 1));
+    EXPECT_EQ(journal.letGoLine()->isHidden(), channel <= kKept) << channel;
+  }
+  EXPECT_EQ(journal.letGoLine()->text(), QStringLiteral("Старых записей удалено: 7 (хранятся последние 5)"));
+}
+
+}  // namespace
+}  // namespace zant::test
