@@ -25,6 +25,8 @@ ClientConnection::ClientConnection(Server& server, int descriptor)
   connect(&socket_, &ClientSocket::readable, this, [this] { pump(); });
   connect(&socket_, &ClientSocket::closedDown, this, [this] { server_.reapLater(); });
   holdTimer_.setSingleShot(true);
+  // A coarse timer may fire a little early, before the hold is over.
+  holdTimer_.setTimerType(Qt::PreciseTimer);
   connect(&holdTimer_, &QTimer::timeout, this, [this] { pump(); });
 }
 
