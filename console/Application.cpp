@@ -75,7 +75,7 @@ int runConsole(int argc, char** argv) {
   // Remote control when asked for; a port that cannot be had ends start-up.
   std::unique_ptr<RemoteControl> remote;
   if (options.scpi) {
-    if (!(remote = RemoteControl::start(form, remoteRecords, *options.scpi))) return 1;
+    if (!(remote = RemoteControl::start(form, remoteRecords, *options.scpi, options.scpiClients))) return 1;
     calls->addListener([&remoteRecords](const decode::Record& r) { remoteRecords.push(decode::toJson(r)); });
   }
   // The window shown, and the message loop until it is closed; closing

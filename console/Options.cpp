@@ -14,6 +14,7 @@ QByteArray usage(const QCommandLineParser& parser) {
 }
 
 constexpr const char* kScpiName = "scpi";
+constexpr const char* kScpiClientsName = "scpi-clients";
 
 // The parser knows options with a value and options without, not an
 // optional value: a bare --scpi, not followed by its value, is taken as
@@ -88,22 +89,43 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   const QCommandLineOption journal("journal", "Opens the journal of recognised calls beside the console.");
   const QCommandLineOption remote(kScpiName,
                                   "Takes commands from SCPI clients at ADDRESS:PORT (without a value: " +
-                                      scpi::ListenAddress::standard().toString() + ", this machine only).",
+                                      scpi::ListenAddress::standard().toString() +
+                                      ", this machine only); ADDRESS may be a host name.",
                                   "ADDRESS:PORT");
+  const QCommandLineOption remoteClients(kScpiClientsName,
+                                         QString("Serves N SCPI clients at once (1 to %1, without it %2); one more "
+                                                 "is turned away.")
+                                             .arg(scpi::kMostClients)
+                                             .arg(scpi::kDefaultMaxClients),
+                                         "N");
   parser.addOption(help);
   parser.addOption(printCalls);
   parser.addOption(journal);
   parser.addOption(remote);
+  parser.addOption(remoteClients);
   const bool parsed = parser.parse(withScpiValue(withoutQtOptions(arguments)));
   std::optional<scpi::ListenAddress> at;
   if (parsed && parser.isSet(remote)) at = scpi::ListenAddress::parse(parser.value(remote));
   const bool badAddress = parsed && parser.isSet(remote) && !at;
-  if (!parsed || !parser.positionalArguments().isEmpty() || badAddress) {
+  int clients = scpi::kDefaultMaxClients;
+  bool badClients = false;
+  if (parsed && parser.isSet(remoteClients)) {
+    bool number = false;
+    const QString text = parser.value(remoteClients);
+    clients = text.toInt(&number);
+    badClients = !number || text.startsWith('+') || clients < 1 || clients > scpi::kMostClients;
+  }
+  const bool clientsAlone = parsed && parser.isSet(remoteClients) && !parser.isSet(remote);
+  if (!parsed || !parser.positionalArguments().isEmpty() || badAddress || badClients || clientsAlone) {
     const QString why = !parsed ? parser.errorText()
                         : badAddress
                             ? "--scpi=" + parser.value(remote) +
                                   ": want ADDRESS:PORT, e.g. --scpi=" + scpi::ListenAddress::standard().toString()
-                            : "unexpected argument " + parser.positionalArguments().first();
+                        : badClients ? QString("--scpi-clients=%1: want a count from 1 to %2")
+                                           .arg(parser.value(remoteClients))
+                                           .arg(scpi::kMostClients)
+                        : clientsAlone ? QString("--scpi-clients without --scpi")
+                                       : "unexpected argument " + parser.positionalArguments().first();
     std::fprintf(stderr, "zant: %s\n%s", why.toLocal8Bit().constData(), usage(parser).constData());
     *exitCode = 2;
     return false;
@@ -116,6 +138,7 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   options->printCalls = parser.isSet(printCalls);
   options->journal = parser.isSet(journal);
   options->scpi = at;
+  options->scpiClients = clients;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The console's command-line options. Without any, the console is exactly
 // as it always was.
+#include "scpi/Limits.h"
 #include "scpi/ListenAddress.h"
 
 #include <QStringList>
@@ -14,6 +15,8 @@ struct ConsoleOptions {
   bool journal = false;     // the "Журнал приёма" window beside the console
   // Where the remote-control server listens, when there is one.
   std::optional<scpi::ListenAddress> scpi;
+  // How many remote clients it serves at once.
+  int scpiClients = scpi::kDefaultMaxClients;
   // Whether anything asks for recognised calls (and so the recogniser
   // runs); remote clients read them with DECode:NEXT?.
   bool wantsCalls() const { return printCalls || journal || scpi.has_value(); }
@@ -24,9 +27,10 @@ struct ConsoleOptions {
 };
 
 // Parses the arguments (the program name first). --help prints the options
-// and sets *exitCode to 0; an unknown option, a stray argument or a
-// --scpi value that is no address prints the usage on standard error and
-// sets it to 2. Returns false when the program
+// and sets *exitCode to 0; an unknown option, a stray argument, a --scpi
+// value that is no address or a --scpi-clients value that is no count (or
+// comes without --scpi) prints the usage on standard error and sets it
+// to 2. Returns false when the program
 // is to exit with *exitCode.
 bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, int* exitCode);
 QStringList argumentList(int argc, char** argv);

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <functional>
 
 namespace zant {
 
@@ -55,20 +56,32 @@ class ConsoleInstrument final : public scpi::Instrument {
   int mode() const override { return form_.CurrentMode; }
   void selectMode(int mode) override { click(form_.FreeButton(kFirstModeButton + mode)); }
   bool channelVacant(int channel) const override { return !form_.ChannelButtons[channel]->Enabled(); }
-  void sendChannel(int channel) override { click(form_.ChannelButtons[channel]); }
-  void sendService(int tag) override {
-    for (int n = kFirstServiceButton; n <= kLastServiceButton; ++n) {
-      if (form_.FreeButton(n)->Tag() == tag) click(form_.FreeButton(n));
-    }
+  scpi::Unheard sendChannel(int channel) override {
+    return heard([&] { click(form_.ChannelButtons[channel]); });
   }
-  void sendClear() override { click(form_.FreeButton(kClearButton)); }
+  scpi::Unheard sendService(int tag) override {
+    return heard([&] {
+      for (int n = kFirstServiceButton; n <= kLastServiceButton; ++n) {
+        if (form_.FreeButton(n)->Tag() == tag) click(form_.FreeButton(n));
+      }
+    });
+  }
+  scpi::Unheard sendClear() override {
+    return heard([&] { click(form_.FreeButton(kClearButton)); });
+  }
   bool transmitEnabled() const override { return form_.FreeButton(kTransmitButton)->Enabled(); }
-  void transmit() override { click(form_.FreeButton(kTransmitButton)); }
+  scpi::Unheard transmit() override {
+    return heard([&] { click(form_.FreeButton(kTransmitButton)); });
+  }
   bool receiveEnabled() const override { return form_.FreeButton(kReceiveButton)->Enabled(); }
-  void receive() override { click(form_.FreeButton(kReceiveButton)); }
+  scpi::Unheard receive() override {
+    return heard([&] { click(form_.FreeButton(kReceiveButton)); });
+  }
   bool talking() const override { return form_.FreeButton(kTalkButton)->isPressed(); }
-  void setTalk(bool pressed) override {
-    sendMouse(form_.FreeButton(kTalkButton), pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+  scpi::Unheard setTalk(bool pressed) override {
+    return heard([&] {
+      sendMouse(form_.FreeButton(kTalkButton), pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+    });
   }
   bool pilotRunning() const override { return form_.ALSignalGen1->Enabled(); }
   std::string statusText() const override { return form_.ILSegmentText1->Text().toStdString(); }
@@ -80,7 +93,7 @@ class ConsoleInstrument final : public scpi::Instrument {
   void reset() override {
     if (talking()) {
       form_.SelectMode(0);
-      setTalk(false);
+      sendMouse(form_.FreeButton(kTalkButton), QEvent::MouseButtonRelease);
     }
     form_.ResetToStart();
   }
@@ -91,7 +104,23 @@ class ConsoleInstrument final : public scpi::Instrument {
   void remoteClients(bool any) override { form_.audio.KeepPrompt(any); }
 
  private:
+  // Runs an action and says why its sequence was not heard, if it was not.
+  // Another client's action may run inside it (in the pending events
+  // between its blocks): a sequence of that one's not heard is said to
+  // that client, not again to this one.
+  scpi::Unheard heard(const std::function<void()>& action) {
+    const std::uint64_t before = form_.UnheardSequences();
+    const std::uint64_t claimedBefore = claimed_;
+    action();
+    const std::uint64_t mine = form_.UnheardSequences() - before - (claimed_ - claimedBefore);
+    claimed_ += mine;
+    if (mine == 0) return std::nullopt;
+    return form_.LastUnheard();
+  }
+
   TForm1& form_;
+  // Sequences not heard that an action has said so far.
+  std::uint64_t claimed_ = 0;
 };
 
 RemoteControl::RemoteControl(TForm1& form, scpi::RecordQueue& records)
@@ -101,15 +130,21 @@ RemoteControl::RemoteControl(TForm1& form, scpi::RecordQueue& records)
 RemoteControl::~RemoteControl() = default;
 
 std::unique_ptr<RemoteControl> RemoteControl::start(TForm1& form, scpi::RecordQueue& records,
-                                                    const scpi::ListenAddress& where) {
+                                                    const scpi::ListenAddress& where, int maxClients) {
   std::unique_ptr<RemoteControl> remote(new RemoteControl(form, records));
+  remote->server_->setMaxClients(maxClients);
+  QObject::connect(remote->server_.get(), &scpi::Server::clientRefused, [](const QString& peer, int most) {
+    std::fprintf(stderr,
+                 "zant: SCPI client %s turned away: %d clients are connected, as many as --scpi-clients allows\n",
+                 qPrintable(peer), most);
+  });
   QString why;
   if (!remote->server_->listen(where, &why)) {
     std::fprintf(stderr, "zant: cannot listen for SCPI clients on %s: %s\n", qPrintable(where.toString()),
                  qPrintable(why));
     return nullptr;
   }
-  if (where.reachableFromOutside()) {
+  if (remote->server_->reachableFromOutside()) {
     std::fprintf(stderr, "zant: warning: SCPI server on %s: whoever reaches this port can make the console transmit\n",
                  qPrintable(where.toString()));
   }

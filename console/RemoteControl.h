@@ -4,6 +4,7 @@
 // commands act on. Every action goes through the window's own button, as
 // a mouse press and release at its centre, so the handler, the sound, the
 // status text, the down look and the lamp are those of a click.
+#include "scpi/Limits.h"
 #include "scpi/ListenAddress.h"
 #include "scpi/RecordQueue.h"
 
@@ -21,13 +22,16 @@ class Server;
 
 class RemoteControl {
  public:
-  // Listens at the address; nothing, after one line on standard error,
-  // when it cannot. A listener other machines can reach is said on
-  // standard error too. DECode:NEXT? reads the recognised calls from
-  // records, which the recogniser's listener fills (user-interface
-  // thread). The window and the queue must outlive the remote control.
+  // Listens at the address (every address of a host name); nothing, after
+  // one line on standard error, when it cannot. A listener other machines
+  // can reach is said on standard error too, and so is each client turned
+  // away because maxClients are connected. DECode:NEXT? reads the
+  // recognised calls from records, which the recogniser's listener fills
+  // (user-interface thread). The window and the queue must outlive the
+  // remote control.
   static std::unique_ptr<RemoteControl> start(TForm1& form, scpi::RecordQueue& records,
-                                              const scpi::ListenAddress& where);
+                                              const scpi::ListenAddress& where,
+                                              int maxClients = scpi::kDefaultMaxClients);
   ~RemoteControl();
 
   std::uint16_t port() const;

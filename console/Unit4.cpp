@@ -18,6 +18,8 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace zant {
 
@@ -148,6 +150,9 @@ bool TForm1::PlaySequence(const ToneSequence& sequence) {
     ToneLog::reset(me);
     audio.ResetWaveOut();
     audio.HoldSequence();
+  } else {
+    noteUnheard("no tone output: " + sound::resultText(audio.openError()) + " (" + std::to_string(audio.openError()) +
+                ")");
   }
   ToneLog::start(me, sequence, audio);
   std::int32_t freq = sequence.firstHz;
@@ -177,6 +182,13 @@ void TForm1::reportRefused(int block, int rc) {
   refusalReported_ = true;
   std::fprintf(stderr, "zant: the sound server refused tone block %d of this sequence, it is not heard: %s (%d)\n",
                block, sound::resultText(rc).c_str(), rc);
+  noteUnheard("the sound server refused tone block " + std::to_string(block) + ": " + sound::resultText(rc) + " (" +
+              std::to_string(rc) + ")");
+}
+
+void TForm1::noteUnheard(std::string why) {
+  ++unheardSequences_;
+  lastUnheard_ = std::move(why);
 }
 
 void TForm1::SendChannel(int n) {

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QLabel;
 
@@ -92,6 +93,11 @@ class TForm1 : public QWidget {
   // ---- remote control ----
   // The newest frequency readout in hertz (0 before the first).
   std::int64_t LatestFrequency() const { return latestFrequency_.load(std::memory_order_acquire); }
+  // How many tone sequences were not heard (the sound server refused a
+  // block, or there is no tone output to write to), and why the last was
+  // not.
+  std::uint64_t UnheardSequences() const { return unheardSequences_; }
+  const std::string& LastUnheard() const { return lastUnheard_; }
   // Back to the state after start-up: a sequence being queued stops, the
   // output is cut, the pilot and its stream output are off, "ПРД" and
   // "ПРМ" take clicks again, mode 0. A device failure is shown as a
@@ -115,6 +121,7 @@ class TForm1 : public QWidget {
   void guarded(const std::function<void()>& handler);
   bool PlaySequence(const ToneSequence& sequence);
   void reportRefused(int block, int rc);
+  void noteUnheard(std::string why);
   void showFrequency();
   void transmitOn(ConsoleMode mode);
   void transmitOff(ConsoleMode mode);
@@ -129,6 +136,10 @@ class TForm1 : public QWidget {
   bool transmitCompleted_ = false;
   // A refused block of the sequence in hand was reported on standard error.
   bool refusalReported_ = false;
+  // User-interface thread only: sequences not heard so far, and why the
+  // last one was not.
+  std::uint64_t unheardSequences_ = 0;
+  std::string lastUnheard_;
   // Bumped by every tone sequence; an older sequence sees it and stops.
   std::uint64_t sequenceGeneration_ = 0;
   // Written by the capture thread, read by the user-interface thread: the

@@ -35,29 +35,32 @@ class ScpiConsole : public scpi::Instrument {
   bool channelVacant(int n) const override {
     return n < 1 || n > 30 || (mode_ == 0 ? (n == 27 || n == 28) : (n == 29 || n == 30));
   }
-  void sendChannel(int n) override {
+  scpi::Unheard sendChannel(int n) override {
     expect(!channelVacant(n), "vacant or unknown channel sent");
-    startSequence();
+    return startSequence();
   }
-  void sendService(int t) override {
+  scpi::Unheard sendService(int t) override {
     expect(t >= 1 && t <= 4, "service tag out of range");
-    startSequence();
+    return startSequence();
   }
-  void sendClear() override { startSequence(); }
+  scpi::Unheard sendClear() override { return startSequence(); }
   bool transmitEnabled() const override { return !latched_; }
-  void transmit() override {
+  scpi::Unheard transmit() override {
     expect(!latched_, "transmit while latched");
     latched_ = true;
+    return std::nullopt;
   }
   bool receiveEnabled() const override { return latched_; }
-  void receive() override {
+  scpi::Unheard receive() override {
     expect(latched_, "receive while released");
     latched_ = false;
+    return std::nullopt;
   }
   bool talking() const override { return talking_; }
-  void setTalk(bool on) override {
+  scpi::Unheard setTalk(bool on) override {
     expect(on != talking_, "press-to-talk set to what it is");
     talking_ = on;
+    return std::nullopt;
   }
   bool pilotRunning() const override { return talking_; }
   std::string statusText() const override { return "a\"b;\r"; }
@@ -73,9 +76,13 @@ class ScpiConsole : public scpi::Instrument {
   void watchIdle(std::function<void()>) override {}
 
   // A new sequence cuts the one playing: the output is idle for a moment.
-  void startSequence() {
+  // Every other one is not heard, so that the errors it queues are checked
+  // too.
+  scpi::Unheard startSequence() {
     if (!output_) ++idles_;
     output_ = false;
+    if (++sequences_ % 2 == 0) return "a \"refused\" block;\r";
+    return std::nullopt;
   }
   void startOutput() { output_ = false; }
   void endOutput() {
@@ -91,6 +98,7 @@ class ScpiConsole : public scpi::Instrument {
   int mode_ = 0;
   bool latched_ = false, talking_ = false, output_ = true;
   std::uint64_t idles_ = 0;
+  std::uint64_t sequences_ = 0;
   std::string fault_;
 };
 
@@ -111,7 +119,8 @@ class ScpiReplies : public scpi::ReplyChannel {
 // Operations, one byte each and what follows: 0-4 a piece of input (its
 // length, then its bytes); 5 a run of one byte (512 times the next byte,
 // then the byte), so that overlong messages come too; 6 the output
-// starts; 7 the output ends and the session is told; 8 the input ends.
+// starts; 7 the output ends, a record comes, and the session is told; 8
+// the input ends.
 inline std::string checkScpi(std::span<const std::uint8_t> bytes) {
   ByteReader in(bytes);
   ScpiConsole console;
@@ -140,10 +149,13 @@ inline std::string checkScpi(std::span<const std::uint8_t> bytes) {
       console.startOutput();
     } else if (op == 7) {
       console.endOutput();
+      records.push("{\"kind\":\"pilot\"}");
       status.checkOperationComplete(console);
       session.resume();
-      // Held again only by a hold after a sequence the rest started.
-      console.expect(!session.held() || !console.outputIdle(), "still held after the output ended");
+      // Held again only by a hold after a sequence the rest started, or by
+      // a wait for a record after the rest read this one.
+      console.expect(!session.held() || session.holdEnds() || !console.outputIdle(),
+                     "still held after the output ended");
     } else {
       session.endOfInput();
     }

@@ -1,16 +1,20 @@
 #pragma once
 // ClientConnection: one client of the server: its socket and its session.
 // Bytes are taken from the socket only while the session may execute
-// them, one chunk per turn of the event loop, so that a client sending
-// without pause neither holds the window up nor fills memory: the socket
-// buffers at most one chunk, and what the client sends beyond that waits
-// in the system, which holds the client back.
+// them, at most one chunk unexecuted at a time, so that a client sending
+// without pause does not fill memory: what it sends beyond that waits in
+// the system, which holds the client back. Each turn of the event loop
+// runs its commands for at most kTurnSlice, then lets the other clients
+// and the window have theirs.
+//
+// After the client's end of stream, what it sent is executed, every reply
+// leaves, and then the connection is closed.
+#include "scpi/ClientSocket.h"
 #include "scpi/ReplyChannel.h"
 #include "scpi/Session.h"
 
 #include <QObject>
-
-class QTcpSocket;
+#include <QTimer>
 
 namespace zant::scpi {
 
@@ -19,17 +23,19 @@ class Server;
 class ClientConnection : public QObject, public ReplyChannel {
   Q_OBJECT
  public:
-  // Takes the socket over.
-  ClientConnection(Server& server, QTcpSocket* socket);
+  // Takes the connected descriptor over.
+  ClientConnection(Server& server, int descriptor);
   ~ClientConnection() override;
 
-  // Executes what the client sent, as far as the session may.
+  // One turn: executes what the client sent, as far as the session may
+  // and for one time slice at most.
   void pump();
-  // The output may have become idle: a held session goes on.
+  // What a hold waits for may be over (the output became idle, a record
+  // came): a held session goes on.
   void resume();
-  // The client is still connected.
-  bool connected() const { return !gone_; }
-  // Gone, and nothing of what it sent is left to execute.
+  // Still counts as a client: its connection is open.
+  bool connected() const { return !socket_.closed(); }
+  // Closed, and nothing of it is running.
   bool done() const;
 
   void send(std::string_view line) override;
@@ -37,18 +43,21 @@ class ClientConnection : public QObject, public ReplyChannel {
 
  private:
   void pumpLater();
+  // After a turn: the replies handed on, and the next turn asked for.
+  void afterTurn();
 
   Server& server_;
-  QTcpSocket* socket_;  // a child of this
+  ClientSocket socket_;
   Session session_;
-  // Bytes read from the socket that the session did not take (it holds):
-  // at most one chunk.
+  // Bytes read from the socket that the session did not take (it holds,
+  // or its time slice ended): at most one chunk.
   QByteArray unread_;
-  // Inside pump or resume: the session may be executing (and running
-  // pending events); this connection is not to be deleted or re-entered.
+  // Ends a hold that has a time (DECode:NEXT? with seconds).
+  QTimer holdTimer_;
+  // Inside pump: the session may be executing (and running pending
+  // events); this connection is not to be deleted or re-entered.
   bool busy_ = false;
-  bool gone_ = false;     // the client closed, or was closed
-  bool closing_ = false;  // to be closed: it left too many replies unread
+  bool closing_ = false;  // to be closed at once: it left too many replies unread
   bool pumpPosted_ = false;
 };
 

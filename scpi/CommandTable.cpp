@@ -38,7 +38,7 @@ constexpr CommandSpec kCommands[] = {
     {"DISPlay:STATus?", Command::DisplayStatusQuery},
     {"DISPlay:FREQuency?", Command::DisplayFrequencyQuery},
     {"MEASure:FREQuency?", Command::MeasureFrequencyQuery},
-    {"DECode:NEXT?", Command::DecodeNextQuery},
+    {"DECode:NEXT?", Command::DecodeNextQuery, Takes::Seconds},
     {"DECode:COUNt?", Command::DecodeCountQuery},
     {"DECode:CLEar", Command::DecodeClear},
     {"SYSTem:ERRor[:NEXT]?", Command::ErrorNextQuery},

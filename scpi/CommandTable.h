@@ -46,7 +46,8 @@ enum class Command {
 };
 
 struct CommandSpec {
-  enum class Takes { Nothing, Integer, Boolean };
+  // Seconds: a number of seconds that may be left out (a wait's longest).
+  enum class Takes { Nothing, Integer, Boolean, Seconds };
   // An integer's range: a register mask 0..255, or one the instrument
   // tells (its modes 0..n-1, channels 1..n, service tags 1..n).
   enum class Range { None, Byte, Modes, Channels, Services };

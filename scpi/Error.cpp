@@ -22,6 +22,8 @@ const char* errorText(Error e) {
       return "Data out of range";
     case Error::IllegalParameterValue:
       return "Illegal parameter value";
+    case Error::HardwareError:
+      return "Hardware error";
     case Error::QueueOverflow:
       return "Queue overflow";
     case Error::InputBufferOverrun:

@@ -1,5 +1,7 @@
 #pragma once
 // The standard error and event codes the server reports, with their texts.
+// A queued error may carry more after its text (SCPI's device-dependent
+// information: "Hardware error;<what happened>").
 #include <cstdint>
 
 namespace zant::scpi {
@@ -14,6 +16,7 @@ enum class Error : std::int16_t {
   SettingsConflict = -221,
   DataOutOfRange = -222,
   IllegalParameterValue = -224,
+  HardwareError = -240,
   QueueOverflow = -350,
   InputBufferOverrun = -363,
 };

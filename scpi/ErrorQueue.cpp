@@ -1,19 +1,21 @@
 #include "scpi/ErrorQueue.h"
 
+#include <utility>
+
 namespace zant::scpi {
 
-void ErrorQueue::push(Error e) {
+void ErrorQueue::push(Error e, std::string detail) {
   if (size_ == entries_.size()) {
-    entries_[(head_ + size_ - 1) % entries_.size()] = Error::QueueOverflow;
+    entries_[(head_ + size_ - 1) % entries_.size()] = QueuedError{Error::QueueOverflow, {}};
     return;
   }
-  entries_[(head_ + size_) % entries_.size()] = e;
+  entries_[(head_ + size_) % entries_.size()] = QueuedError{e, std::move(detail)};
   ++size_;
 }
 
-Error ErrorQueue::take() {
-  if (size_ == 0) return Error::None;
-  const Error e = entries_[head_];
+QueuedError ErrorQueue::take() {
+  if (size_ == 0) return {};
+  QueuedError e = std::move(entries_[head_]);
   head_ = (head_ + 1) % entries_.size();
   --size_;
   return e;

@@ -7,20 +7,28 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace zant::scpi {
 
+// One entry: the code, and what happened beyond its standard text (empty
+// for most).
+struct QueuedError {
+  Error error = Error::None;
+  std::string detail;
+};
+
 class ErrorQueue {
  public:
-  void push(Error e);
+  void push(Error e, std::string detail = {});
   // The oldest error, removed; Error::None when there is none.
-  Error take();
+  QueuedError take();
   std::size_t size() const { return size_; }
   void clear() { head_ = size_ = 0; }
 
  private:
   // A ring: entries_[head_] is the oldest of size_ entries.
-  std::array<Error, kErrorQueueLength> entries_{};
+  std::array<QueuedError, kErrorQueueLength> entries_{};
   std::size_t head_ = 0;
   std::size_t size_ = 0;
 };

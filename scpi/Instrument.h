@@ -6,9 +6,15 @@
 // commands, before they return.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zant::scpi {
+
+// What became of an action's sound: nothing when it was played (or had
+// none, or was cut off by a newer action as a click's is), otherwise why it
+// was not heard (the sound server refused it, there is no tone output).
+using Unheard = std::optional<std::string>;
 
 class Instrument {
  public:
@@ -24,15 +30,15 @@ class Instrument {
   // Whether channel n (1..30) has no call in the current mode (its button
   // takes no clicks).
   virtual bool channelVacant(int channel) const = 0;
-  virtual void sendChannel(int channel) = 0;
-  virtual void sendService(int tag) = 0;  // 1..4
-  virtual void sendClear() = 0;
+  [[nodiscard]] virtual Unheard sendChannel(int channel) = 0;
+  [[nodiscard]] virtual Unheard sendService(int tag) = 0;  // 1..4
+  [[nodiscard]] virtual Unheard sendClear() = 0;
   virtual bool transmitEnabled() const = 0;
-  virtual void transmit() = 0;
+  [[nodiscard]] virtual Unheard transmit() = 0;
   virtual bool receiveEnabled() const = 0;
-  virtual void receive() = 0;
+  [[nodiscard]] virtual Unheard receive() = 0;
   virtual bool talking() const = 0;  // press-to-talk held down
-  virtual void setTalk(bool pressed) = 0;
+  [[nodiscard]] virtual Unheard setTalk(bool pressed) = 0;
   virtual bool pilotRunning() const = 0;
   // The texts of the status and frequency displays (UTF-8), and the
   // newest frequency readout in hertz.

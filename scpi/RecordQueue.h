@@ -1,7 +1,8 @@
 #pragma once
 // RecordQueue: a RecordSource fed by the recogniser's listener on the
 // user-interface thread. Holds the newest kCapacity unread records; an
-// older one is dropped when a newer arrives and it is full.
+// older one is dropped when a newer arrives and it is full, and the drop
+// is noticed.
 #include "scpi/RecordSource.h"
 
 #include <deque>
@@ -20,12 +21,17 @@ class RecordQueue : public RecordSource {
 
   std::optional<std::string> next() override;
   std::size_t count() const override { return unread_.size(); }
-  void clear() override { unread_.clear(); }
+  void clear() override;
+  void setNotices(std::function<void()> arrived, std::function<void()> dropped) override;
 
  private:
   // Written and read by the user-interface thread; one element: a record,
   // oldest first.
   std::deque<std::string> unread_;
+  // A drop was noticed and nothing has been read since.
+  bool dropSaid_ = false;
+  std::function<void()> arrived_;
+  std::function<void()> dropped_;
 };
 
 }  // namespace zant::scpi

@@ -1,54 +1,115 @@
 #include "scpi/Server.h"
 
 #include "scpi/ClientConnection.h"
+#include "scpi/ClientSocket.h"
 #include "scpi/Instrument.h"
-#include "scpi/Limits.h"
+#include "scpi/RecordSource.h"
 
-#include <QTcpSocket>
+#include <QTcpServer>
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace zant::scpi {
 
+namespace {
+
+// A listening socket that hands each accepted connection's descriptor on
+// as it is: the server drives it itself (ClientSocket), not as Qt's socket.
+class Listener : public QTcpServer {
+ public:
+  explicit Listener(std::function<void(int)> accepted) : accepted_(std::move(accepted)) {}
+
+ protected:
+  void incomingConnection(qintptr descriptor) override { accepted_(int(descriptor)); }
+
+ private:
+  std::function<void(int)> accepted_;
+};
+
+}  // namespace
+
 Server::Server(Instrument& instrument, RecordSource& records, QObject* parent)
     : QObject(parent), instrument_(instrument), records_(records) {
-  connect(&tcp_, &QTcpServer::newConnection, this, &Server::acceptClients);
   // The notice comes from the sound thread: it only posts.
   instrument_.watchIdle([this] {
     QMetaObject::invokeMethod(
         this, [this] { outputMayBeIdle(); }, Qt::QueuedConnection);
   });
+  // A record comes from inside whatever delivered it, maybe a command's
+  // pending events: the waiting sessions go on from a turn of their own.
+  // A record dropped unread is an error of the instrument's, as a full
+  // error queue's is.
+  records_.setNotices(
+      [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { resumeClients(); }, Qt::QueuedConnection);
+      },
+      [this] {
+        status_.report(Error::QueueOverflow, "DECode: records unread past the queue's length, the oldest dropped");
+      });
 }
 
 Server::~Server() {
   instrument_.watchIdle(nullptr);
-  tcp_.close();
+  records_.setNotices(nullptr, nullptr);
+  listeners_.clear();
   for (ClientConnection* c : clients_) delete c;
   clients_.clear();
 }
 
 bool Server::listen(const ListenAddress& where, QString* error) {
-  if (tcp_.listen(where.address, where.port)) return true;
-  if (error) *error = tcp_.errorString();
-  return false;
+  const auto addresses = where.resolve(error);
+  if (!addresses) return false;
+  std::uint16_t port = where.port;
+  QString firstFailure;
+  for (const QHostAddress& address : *addresses) {
+    auto listener = std::make_unique<Listener>([this](int descriptor) { acceptClient(descriptor); });
+    // Every address of a name on the same port, also when the system
+    // chose it (port 0).
+    if (listener->listen(address, port)) {
+      port = listener->serverPort();
+      listeners_.push_back(std::move(listener));
+      continue;
+    }
+    const bool notHere = listener->serverError() == QAbstractSocket::SocketAddressNotAvailableError ||
+                         listener->serverError() == QAbstractSocket::UnsupportedSocketOperationError;
+    if (!notHere || addresses->size() == 1) {
+      if (error) *error = listener->errorString();
+      listeners_.clear();
+      return false;
+    }
+    if (firstFailure.isEmpty()) firstFailure = listener->errorString();
+  }
+  if (listeners_.empty() && error) *error = firstFailure;
+  return !listeners_.empty();
+}
+
+std::uint16_t Server::port() const { return listeners_.empty() ? 0 : listeners_.front()->serverPort(); }
+
+bool Server::reachableFromOutside() const {
+  return std::any_of(listeners_.begin(), listeners_.end(),
+                     [](const auto& l) { return scpi::reachableFromOutside(l->serverAddress()); });
 }
 
 int Server::clientCount() const {
   return int(std::count_if(clients_.begin(), clients_.end(), [](const ClientConnection* c) { return c->connected(); }));
 }
 
-void Server::acceptClients() {
-  while (QTcpSocket* socket = tcp_.nextPendingConnection()) {
-    if (clientCount() >= kMaxClients) {
-      socket->close();
-      socket->deleteLater();
-      continue;
-    }
-    auto* client = new ClientConnection(*this, socket);
-    clients_.push_back(client);
-    sayClients();
-    client->pump();
+void Server::acceptClient(int descriptor) {
+  if (clientCount() >= maxClients_) {
+    const QString peer = peerOf(descriptor);
+    ::close(descriptor);
+    emit clientRefused(peer, maxClients_);
+    return;
   }
+  auto* client = new ClientConnection(*this, descriptor);
+  clients_.push_back(client);
+  sayClients();
+  client->pump();
 }
 
 void Server::sayClients() {
@@ -60,6 +121,10 @@ void Server::sayClients() {
 
 void Server::outputMayBeIdle() {
   status_.checkOperationComplete(instrument_);
+  resumeClients();
+}
+
+void Server::resumeClients() {
   // A client may go while another is resumed (its reap is posted, so the
   // list stays as it is meanwhile).
   for (std::size_t i = 0; i < clients_.size(); ++i) clients_[i]->resume();

@@ -20,6 +20,8 @@ namespace zant::scpi {
 
 namespace {
 
+bool timeUp(Session::Deadline until) { return until != Session::kNoLimit && Session::Clock::now() >= until; }
+
 bool sameWord(std::string_view written, std::string_view upper) {
   if (written.size() != upper.size()) return false;
   for (std::size_t i = 0; i < written.size(); ++i) {
@@ -45,8 +47,13 @@ std::string quoted(std::string_view text) {
 Session::Session(Instrument& instrument, StatusModel& status, RecordSource& records, ReplyChannel& replies)
     : instrument_(instrument), status_(status), records_(records), replies_(replies) {}
 
-std::size_t Session::receive(std::string_view bytes) {
+std::size_t Session::receive(std::string_view bytes, Deadline until) {
   if (executing_ || halted_ || held() || inputEnded_) return 0;
+  // A message paused at the end of the last turn goes on before any other.
+  if (inMessage_) {
+    runMessage(until);
+    if (inMessage_ || halted_ || held() || timeUp(until)) return 0;
+  }
   std::size_t used = 0;
   while (used < bytes.size()) {
     const std::size_t lf = bytes.find('\n', used);
@@ -69,23 +76,23 @@ std::size_t Session::receive(std::string_view bytes) {
       dropping_ = false;
       continue;
     }
-    beginMessage();
-    if (halted_ || held()) break;
+    beginMessage(until);
+    if (halted_ || held() || inMessage_ || timeUp(until)) break;
   }
   return used;
 }
 
-void Session::endOfInput() {
-  if (executing_ || halted_ || held() || inputEnded_) return;
+void Session::endOfInput(Deadline until) {
+  if (executing_ || halted_ || held() || inMessage_ || inputEnded_) return;
   inputEnded_ = true;
   if (dropping_) {
     dropping_ = false;
     return;
   }
-  if (!incoming_.empty()) beginMessage();
+  if (!incoming_.empty()) beginMessage(until);
 }
 
-void Session::beginMessage() {
+void Session::beginMessage(Deadline until) {
   if (!incoming_.empty() && incoming_.back() == '\r') incoming_.pop_back();
   if (incoming_.size() > kMaxMessageBytes) {
     status_.report(Error::InputBufferOverrun);
@@ -97,12 +104,16 @@ void Session::beginMessage() {
   next_ = 0;
   inMessage_ = true;
   pathDepth_ = 0;
-  runMessage();
+  runMessage(until);
 }
 
-void Session::runMessage() {
+// At least one unit a call, so that a message always gets on.
+void Session::runMessage(Deadline until) {
   FlagScope scope(executing_);
+  bool first = true;
   while (inMessage_ && !halted_ && !held()) {
+    if (!first && timeUp(until)) return;
+    first = false;
     const std::size_t end = unitEnd(message_, next_);
     const std::string_view text = std::string_view(message_).substr(next_, end - next_);
     // The message stays as it is until the next begins: the last unit
@@ -113,11 +124,25 @@ void Session::runMessage() {
   }
 }
 
-void Session::resume() {
-  if (executing_ || halted_ || !held() || !operationsDone(instrument_, *waitingSince_)) return;
-  waitingSince_.reset();
-  if (replyWhenDone_) reply("1");
-  runMessage();
+bool Session::holdOver() const {
+  if (waitingSince_) return operationsDone(instrument_, *waitingSince_);
+  if (recordWaitEnd_) return records_.count() > 0 || Clock::now() >= *recordWaitEnd_;
+  return true;
+}
+
+void Session::resume(Deadline until) {
+  if (executing_ || halted_) return;
+  if (held()) {
+    if (!holdOver()) return;
+    if (waitingSince_) {
+      waitingSince_.reset();
+      if (replyWhenDone_) reply("1");
+    } else {
+      recordWaitEnd_.reset();
+      reply(records_.next().value_or(std::string()));
+    }
+  }
+  if (inMessage_) runMessage(until);
 }
 
 void Session::holdForOutput(bool replyWhenDone) {
@@ -129,6 +154,19 @@ void Session::holdForOutput(bool replyWhenDone) {
   }
   waitingSince_ = since;
   replyWhenDone_ = replyWhenDone;
+}
+
+void Session::nextRecord(std::optional<double> waitSeconds) {
+  if (!waitSeconds || *waitSeconds <= 0 || records_.count() > 0) {
+    reply(records_.next().value_or(std::string()));
+    return;
+  }
+  recordWaitEnd_ =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*waitSeconds));
+}
+
+void Session::heard(const Unheard& why) {
+  if (why) status_.report(Error::HardwareError, "not heard: " + *why);
 }
 
 void Session::reply(std::string_view line) {
@@ -169,7 +207,8 @@ void Session::execute(std::string_view text) {
     status_.report(Error::ParameterNotAllowed);
     return;
   }
-  if (spec->takes != CommandSpec::Takes::Nothing && unit.parameterCount == 0) {
+  const bool needsParameter = spec->takes == CommandSpec::Takes::Integer || spec->takes == CommandSpec::Takes::Boolean;
+  if (needsParameter && unit.parameterCount == 0) {
     status_.report(Error::MissingParameter);
     return;
   }
@@ -229,11 +268,31 @@ bool Session::booleanParameter(const Parameter& p, bool& value) {
   return false;
 }
 
+// A number of seconds from 0 to the longest wait, not rounded.
+bool Session::secondsParameter(const Parameter& p, double& value) {
+  if (p.kind != Parameter::Kind::Numeric) {
+    status_.report(Error::DataTypeError);
+    return false;
+  }
+  if (!(p.number >= 0 && p.number <= kMostRecordWaitSeconds)) {
+    status_.report(Error::DataOutOfRange);
+    return false;
+  }
+  value = p.number;
+  return true;
+}
+
 void Session::perform(const CommandSpec& spec, const ProgramUnit& unit) {
   int n = 0;
   bool on = false;
+  std::optional<double> seconds;
   if (spec.takes == CommandSpec::Takes::Integer && !integerParameter(spec, unit.first, n)) return;
   if (spec.takes == CommandSpec::Takes::Boolean && !booleanParameter(unit.first, on)) return;
+  if (spec.takes == CommandSpec::Takes::Seconds && unit.parameterCount > 0) {
+    double value = 0;
+    if (!secondsParameter(unit.first, value)) return;
+    seconds = value;
+  }
   switch (spec.command) {
     case Command::ClearStatus:
       status_.clear();
@@ -285,30 +344,30 @@ void Session::perform(const CommandSpec& spec, const ProgramUnit& unit) {
         status_.report(Error::SettingsConflict);
         return;
       }
-      instrument_.sendChannel(n);
+      heard(instrument_.sendChannel(n));
       return;
     case Command::Service:
-      instrument_.sendService(n);
+      heard(instrument_.sendService(n));
       return;
     case Command::Clear:
-      instrument_.sendClear();
+      heard(instrument_.sendClear());
       return;
     case Command::Transmit:
       if (!instrument_.transmitEnabled()) {
         status_.report(Error::SettingsConflict);
         return;
       }
-      instrument_.transmit();
+      heard(instrument_.transmit());
       return;
     case Command::Receive:
       if (!instrument_.receiveEnabled()) {
         status_.report(Error::SettingsConflict);
         return;
       }
-      instrument_.receive();
+      heard(instrument_.receive());
       return;
     case Command::Talk:
-      if (instrument_.talking() != on) instrument_.setTalk(on);
+      if (instrument_.talking() != on) heard(instrument_.setTalk(on));
       return;
     case Command::TalkQuery:
       reply(instrument_.talking() ? "1" : "0");
@@ -326,7 +385,7 @@ void Session::perform(const CommandSpec& spec, const ProgramUnit& unit) {
       reply(std::to_string(instrument_.measuredFrequency()));
       return;
     case Command::DecodeNextQuery:
-      reply(records_.next().value_or(std::string()));
+      nextRecord(seconds);
       return;
     case Command::DecodeCountQuery:
       reply(std::to_string(records_.count()));
@@ -335,8 +394,10 @@ void Session::perform(const CommandSpec& spec, const ProgramUnit& unit) {
       records_.clear();
       return;
     case Command::ErrorNextQuery: {
-      const Error e = status_.takeError();
-      reply(std::to_string(errorCode(e)) + "," + quoted(errorText(e)));
+      const QueuedError e = status_.takeError();
+      std::string text = errorText(e.error);
+      if (!e.detail.empty()) text += ";" + e.detail;
+      reply(std::to_string(errorCode(e.error)) + "," + quoted(text));
       return;
     }
     case Command::ErrorCountQuery:

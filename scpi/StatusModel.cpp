@@ -2,6 +2,8 @@
 
 #include "scpi/Instrument.h"
 
+#include <utility>
+
 namespace zant::scpi {
 
 namespace {
@@ -21,12 +23,12 @@ bool operationsDone(const Instrument& instrument, std::uint64_t since) {
   return instrument.outputIdle() || instrument.idleCount() != since;
 }
 
-void StatusModel::report(Error e) {
+void StatusModel::report(Error e, std::string detail) {
   if (e == Error::None) return;
   events_ |= eventBitOf(e);
   // The overflow is an event of its own, also when it replaces this one.
   if (errors_.size() == kErrorQueueLength) events_ |= eventBitOf(Error::QueueOverflow);
-  errors_.push(e);
+  errors_.push(e, std::move(detail));
 }
 
 std::uint8_t StatusModel::takeEvents() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace zant::scpi {
 
@@ -25,10 +26,11 @@ class StatusModel {
   static constexpr std::uint8_t kEventSummary = 0x20;
   static constexpr std::uint8_t kMasterSummary = 0x40;
 
-  // Queues the error and sets its class's event bit.
-  void report(Error e);
+  // Queues the error (with what happened, when its code alone does not
+  // say) and sets its class's event bit.
+  void report(Error e, std::string detail = {});
   // The oldest error, removed; Error::None when there is none.
-  Error takeError() { return errors_.take(); }
+  QueuedError takeError() { return errors_.take(); }
   std::size_t errorCount() const { return errors_.size(); }
 
   // *ESR?: the register, cleared by the reading.

@@ -14,7 +14,7 @@ ZANT_PACKAGES=(
   librsvg2-bin appstream desktop-file-utils lintian man-db
   xvfb xdotool x11-utils x11vnc xauth libx11-dev procps iproute2
   fonts-dejavu-core fonts-liberation
-  python3-pyvisa python3-pyvisa-py lxi-tools
+  python3-pyvisa python3-pyvisa-py lxi-tools netcat-openbsd
 )
 
 # Debian packages of the PipeWire sound server; installed only for a test run

@@ -23,6 +23,8 @@ TEST(ConsoleOptions, AcceptedOptionsTurnOnWhatTheyName) {
       {{"--scpi", "[::1]:5026"}, false, false, true, "[::1]:5026"},
       {{"--scpi", "--journal"}, false, true, true, "127.0.0.1:5025"},
       {{"--journal", "--scpi=[::1]:5026"}, false, true, true, "[::1]:5026"},
+      {{"--scpi=localhost:5027"}, false, false, true, "localhost:5027"},
+      {{"--scpi", "--scpi-clients=3"}, false, false, true, "127.0.0.1:5025"},
       // Qt's own options are QApplication's, with their values.
       {{"-display", ":5", "--print-calls", "-style=fusion", "--platform", "offscreen", "-reverse"},
        true,
@@ -49,6 +51,24 @@ TEST(ConsoleOptions, AcceptedOptionsTurnOnWhatTheyName) {
   }
 }
 
+// How many remote clients are served at once: the default, or the count
+// given.
+TEST(ConsoleOptions, ScpiClientsSetsHowManyAreServed) {
+  const std::pair<QStringList, int> table[] = {
+      {{"--scpi"}, scpi::kDefaultMaxClients},
+      {{"--scpi", "--scpi-clients=1"}, 1},
+      {{"--scpi-clients", "20", "--scpi=127.0.0.1:6000"}, 20},
+      {{"--scpi=127.0.0.1:6000", "--scpi-clients=100"}, 100},
+  };
+  for (const auto& [args, want] : table) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    ConsoleOptions options;
+    int rc = -1;
+    ASSERT_TRUE(parseConsoleOptions(QStringList{"zant"} + args, &options, &rc));
+    EXPECT_EQ(options.scpiClients, want);
+  }
+}
+
 TEST(ConsoleOptions, HelpAndWrongOptionsEndTheProgramWithTheirCode) {
   const std::pair<QStringList, int> table[] = {
       {{"--help"}, 0},
@@ -60,6 +80,14 @@ TEST(ConsoleOptions, HelpAndWrongOptionsEndTheProgramWithTheirCode) {
       {{"--scpi=127.0.0.1:65536"}, 2},
       {{"--scpi="}, 2},
       {{"--scpi", "stray"}, 2},
+      {{"--scpi=300.1.2.3:5025"}, 2},
+      {{"--scpi=-host:5025"}, 2},
+      {{"--scpi-clients=3"}, 2},
+      {{"--scpi", "--scpi-clients=0"}, 2},
+      {{"--scpi", "--scpi-clients=101"}, 2},
+      {{"--scpi", "--scpi-clients=+3"}, 2},
+      {{"--scpi", "--scpi-clients=three"}, 2},
+      {{"--scpi", "--scpi-clients"}, 2},
       {{"--print-calls=yes"}, 2},
   };
   for (const auto& [args, want] : table) {

@@ -1,6 +1,7 @@
 """What no client should do, sent to the real console by scpi_abuse.sh:
 random bytes, a 10 MiB line, 100 connections at once, replies left
-unread; after each, a pyvisa client is still answered.
+unread, long lines of commands without pause (the client closing while
+they still run); after each, a pyvisa client is still answered.
 scpi_abuse.py PORT STEP; a failed check exits non-zero."""
 import random
 import select
@@ -154,6 +155,35 @@ def unread_replies():
     answered()
 
 
+def flood():
+    """One client sends lines of 8000 mode changes, which take the console
+    about two seconds each, and closes while they still run; another's
+    *IDN? waits a turn meanwhile, not a line. What the closed client sent
+    runs to its end."""
+    line = b"MODE 1;" * 8000 + b"\n"
+    s = socket.create_connection(ADDRESS, timeout=30)
+    s.sendall(line * 4 + b"MODE 2\n")
+    inst = visa()
+    inst.write("*CLS")
+    waits = []
+    for _ in range(10):
+        t0 = time.monotonic()
+        check(inst.query("*IDN?").startswith("ZANT,Console,0,"), "*IDN? beside the flood")
+        waits.append(time.monotonic() - t0)
+    check(inst.query("MODE?") == "1", "the flood ran out before the client closed")
+    s.close()
+    waits.sort()
+    print(f"flood: *IDN? waited {1e3 * waits[5]:.1f} ms (median), {1e3 * waits[-1]:.1f} ms (longest)")
+    check(waits[-1] < 1.0, f"*IDN? waited {waits[-1]:.3f} s beside the flood")
+    deadline = time.monotonic() + 120
+    while inst.query("MODE?") != "2":
+        check(time.monotonic() < deadline, "what the flooding client sent did not run to its end")
+        time.sleep(0.2)
+    check(inst.query("SYST:ERR?") == '0,"No error"', "an error from the flood")
+    inst.close()
+    answered()
+
+
 def status_after_click():
     inst = visa()
     deadline = time.monotonic() + 10
@@ -165,5 +195,5 @@ def status_after_click():
 
 
 {"random": random_bytes, "line": long_line, "connections": many_connections, "unread": unread_replies,
- "click": status_after_click}[STEP]()
+ "flood": flood, "click": status_after_click}[STEP]()
 print(f"{STEP}: ok")

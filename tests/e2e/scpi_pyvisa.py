@@ -2,7 +2,9 @@
 pyvisa and its pure-Python backend as the client (it ends what it writes
 with CR LF).  scpi_pyvisa.py PORT STEP; a failed check exits non-zero."""
 import json
+import os
 import re
+import subprocess
 import sys
 import threading
 import time
@@ -165,6 +167,28 @@ def pilot():
     check(errors(inst) == [], "no errors")
 
 
+def readme():
+    """The README's example as it stands there, run twice: each run reads the
+    call it sent, not an empty line and not the call of the run before."""
+    readme_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+    text = open(readme_path, encoding="utf-8").read()
+    section = text[text.index("## Remote control"):]
+    code = section[section.index("```python\n") + len("```python\n"):]
+    code = code[:code.index("```")].replace("5025", str(PORT))
+    for run in (1, 2):
+        out = subprocess.run(["/usr/bin/python3", "-c", code], capture_output=True, text=True, timeout=60)
+        check(out.returncode == 0, f"run {run}: the example failed: {out.stderr}")
+        lines = out.stdout.splitlines()
+        check(len(lines) == 3, f"run {run}: printed {lines}")
+        check(re.fullmatch(r"ZANT,Console,0,\d+\.\d+\.\d+", lines[0]), f"run {run}: *IDN? gave {lines[0]!r}")
+        check(lines[1] == '" 27 1071/1479"', f"run {run}: DISP:STAT? gave {lines[1]!r}")
+        call = json.loads(lines[2]) if lines[2] else {}
+        check((call.get("kind"), call.get("channel"), call.get("modes")) == ("channel", 27, [1]),
+              f"run {run}: the call heard was {lines[2]!r}")
+    inst = client()
+    check(inst.query("DEC:COUN?") == "0", "a call left unread after the two runs")
+
+
 {"identity": identity, "call27": call27, "heard": heard, "refusals": refusals, "service": service_two_clients,
- "pilot": pilot}[STEP]()
+ "pilot": pilot, "readme": readme}[STEP]()
 print(f"{STEP}: ok")

@@ -1,9 +1,9 @@
 # Remote control with pyvisa (Debian's, pure-Python backend) against the
 # real console: identity, a mode-1 call of channel 27 waited for with *OPC?
 # and recorded sample for sample, the refusals with their codes (and
-# silence), a 4 s service call that *OPC? outlasts while a second client is
-# answered, the pilot switched by TRAN/REC (each refused while disabled) and
-# press-to-talk; then a polite close.
+# silence), the README's example (twice), a 4 s service call that *OPC?
+# outlasts while a second client is answered, the pilot switched by TRAN/REC
+# (each refused while disabled) and press-to-talk; then a polite close.
 source "$(dirname "$0")/lib.bash"
 PY="/usr/bin/python3 $(dirname "$0")/scpi_pyvisa.py"
 PORT=$(e2e_free_port)
@@ -25,6 +25,7 @@ e2e_record_stop
 /usr/bin/python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(any(d))' "$E2E_TMP/rec.raw" ||
   fail "something was sent during the refusals"
 
+$PY "$PORT" readme || fail "the README's example"
 $PY "$PORT" service || fail "service call and a second client"
 $PY "$PORT" pilot || fail "pilot"
 e2e_close_expect "$ZANT_WIN" 0

@@ -17,27 +17,28 @@ class FakeInstrument : public scpi::Instrument {
   int serviceCount() const override { return 4; }
   int mode() const override { return mode_; }
   void selectMode(int m) override {
-    act("MODE " + std::to_string(m));
+    actions.push_back("MODE " + std::to_string(m));
+    if (duringAction) duringAction();
     mode_ = m;
   }
   bool channelVacant(int n) const override { return mode_ == 0 ? (n == 27 || n == 28) : (n == 29 || n == 30); }
-  void sendChannel(int n) override { act("CHAN " + std::to_string(n)); }
-  void sendService(int t) override { act("SERV " + std::to_string(t)); }
-  void sendClear() override { act("CLEAR"); }
+  scpi::Unheard sendChannel(int n) override { return act("CHAN " + std::to_string(n)); }
+  scpi::Unheard sendService(int t) override { return act("SERV " + std::to_string(t)); }
+  scpi::Unheard sendClear() override { return act("CLEAR"); }
   bool transmitEnabled() const override { return !latched_; }
-  void transmit() override {
-    act("TRANSMIT");
+  scpi::Unheard transmit() override {
     latched_ = true;
+    return act("TRANSMIT");
   }
   bool receiveEnabled() const override { return latched_; }
-  void receive() override {
-    act("RECEIVE");
+  scpi::Unheard receive() override {
     latched_ = false;
+    return act("RECEIVE");
   }
   bool talking() const override { return talking_; }
-  void setTalk(bool on) override {
-    act(on ? "TALK DOWN" : "TALK UP");
+  scpi::Unheard setTalk(bool on) override {
     talking_ = on;
+    return act(on ? "TALK DOWN" : "TALK UP");
   }
   bool pilotRunning() const override { return talking_ || (latched_ && mode_ == 0); }
   std::string statusText() const override { return status; }
@@ -67,11 +68,14 @@ class FakeInstrument : public scpi::Instrument {
   std::string status = "Mode ZANT";
   // Runs inside every action, as pending events run inside a click.
   std::function<void()> duringAction;
+  // While set, every action that sends is not heard, for this reason.
+  scpi::Unheard unheard;
 
  private:
-  void act(std::string what) {
+  scpi::Unheard act(std::string what) {
     actions.push_back(std::move(what));
     if (duringAction) duringAction();
+    return unheard;
   }
   int mode_ = 0;
   bool latched_ = false;

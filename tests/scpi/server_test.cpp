@@ -1,6 +1,7 @@
 // The server on a loopback port with plain socket clients and a console
 // stand-in: the client limit, replies nobody reads, clients that close
-// right after sending, a held client beside others, the idle notice from
+// or half-close right after sending, a client flooding beside others, a
+// held client beside others, waits for records, the idle notice from
 // another thread, and the listen address option.
 #include "scpi/Server.h"
 
@@ -8,6 +9,7 @@
 #include "scpi/Limits.h"
 #include "scpi/ListenAddress.h"
 #include "scpi/RecordQueue.h"
+#include "scpi/StatusModel.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -114,6 +116,16 @@ class RawClient {
   bool waitClosedByServer(int ms = 5000) {
     return serverWait([&] { return poll(); }, ms);
   }
+  // Sends its end of stream and goes on reading (a half-close).
+  void shutdownSend() { ::shutdown(fd_, SHUT_WR); }
+  // Every line until the server closes; nothing if it does not in time.
+  std::optional<std::vector<std::string>> linesToEnd(int ms = 10000) {
+    if (!waitClosedByServer(ms)) return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::size_t lf; (lf = in_.find('\n')) != std::string::npos; in_.erase(0, lf + 1))
+      lines.push_back(in_.substr(0, lf));
+    return lines;
+  }
 
  private:
   int fd_ = -1;
@@ -158,16 +170,181 @@ TEST_F(ServerTest, InstrumentHearsWhetherAnyClientIsConnected) {
   EXPECT_EQ(instrument.clientsSaid, (std::vector<bool>{true, false, true}));
 }
 
+std::string identity() { return std::string(scpi::kIdentityPrefix) + ZANT_VERSION; }
+
+// What a client that sends its end of stream right after its commands (nc
+// -N, a script's shutdown) is answered: every reply, then the close. Each
+// case many times over, for the client's end may come with its commands
+// or a moment later.
+TEST_F(ServerTest, HalfClosedClientGetsEveryAnswerThenTheClose) {
+  struct Case {
+    const char* sent;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {"*IDN?\n", {identity()}},
+      {"MODE 2\nMODE?\n", {"2"}},
+      {"MODE 1;MODE?", {"1"}},  // the last message without its line feed
+      {"*RST;SYST:ERR?;*OPC?\r\n", {"0,\"No error\"", "1"}},
+      {"DEC:NEXT? 0.05;*IDN?\n", {"", identity()}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(std::string(c.sent) + " round " + std::to_string(round));
+      auto client = this->client();
+      ASSERT_TRUE(client->sendAll(c.sent));
+      client->shutdownSend();
+      EXPECT_EQ(client->linesToEnd(), c.answers);
+    }
+  }
+  EXPECT_TRUE(serverWait([&] { return server.clientCount() == 0; }));
+}
+
+TEST_F(ServerTest, HalfClosedClientIsAnsweredAfterItsHoldAndAFlood) {
+  auto client = this->client();
+  instrument.startOutput();
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += "*IDN?;MODE?\n";
+  ASSERT_TRUE(client->sendAll("SERV 4;*OPC?;MODE 2\n" + many));
+  client->shutdownSend();
+  EXPECT_EQ(client->line(200), std::nullopt);
+  std::thread([&] { instrument.endOutput(); }).join();
+  const auto lines = client->linesToEnd(30000);
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 1u + 2 * 5000);
+  EXPECT_EQ(lines->front(), "1");
+  EXPECT_EQ(lines->back(), "2");
+}
+
+// A client whose one line of commands takes seconds to run does not keep
+// another waiting that long: the other is answered while the line still
+// runs, and the line runs whole and in order.
+TEST_F(ServerTest, FloodingClientLeavesOthersTheirTurn) {
+  constexpr int kUnits = 8000;
+  // Each mode change costs about what a click on the real window does.
+  instrument.duringAction = [] {
+    const auto end = Clock::now() + std::chrono::microseconds(100);
+    while (Clock::now() < end) {
+    }
+  };
+  auto flooder = client();
+  auto other = client();
+  std::string line;
+  for (int i = 0; i < kUnits; ++i) line += i % 2 ? "MODE 0;" : "MODE 1;";
+  ASSERT_TRUE(flooder->sendAll(line + "MODE?\n"));
+  ASSERT_TRUE(serverWait([&] { return !instrument.actions.empty(); }));
+  const auto asked = Clock::now();
+  EXPECT_EQ(other->ask("*IDN?"), identity());
+  const auto waited = Clock::now() - asked;
+  EXPECT_LT(instrument.actions.size(), std::size_t(kUnits)) << "answered only after the whole line";
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  EXPECT_EQ(flooder->line(30000), "0");
+  ASSERT_EQ(instrument.actions.size(), std::size_t(kUnits));
+  for (int i = 0; i < kUnits; ++i) ASSERT_EQ(instrument.actions[i], i % 2 ? "MODE 0" : "MODE 1") << i;
+}
+
+// A client that closes while it floods leaves no warnings behind.
+TEST_F(ServerTest, ClientClosingWhileFloodingLeavesNoWarnings) {
+  testing::internal::CaptureStderr();
+  {
+    auto flooder = std::make_unique<RawClient>(server.port(), 4096);
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "*IDN?;*IDN?;*IDN?\n";
+    std::string_view rest = many;
+    // Until the server has begun to answer: then the close finds replies
+    // unread on both sides.
+    ASSERT_TRUE(serverWait([&] {
+      const long n = flooder->sendSome(rest);
+      if (n > 0) rest.remove_prefix(std::size_t(n));
+      return n < 0 || rest.size() < many.size() / 2 || flooder->poll();
+    }));
+  }
+  const bool gone = serverWait([&] { return server.clientCount() == 0; }, 30000);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(err, "");
+}
+
+class ClientLimitTest : public ServerTest, public ::testing::WithParamInterface<int> {};
+
+// The limit is what the server was told; each client beyond it is closed
+// at once and said with its address; a place that comes free is taken.
+TEST_P(ClientLimitTest, ClientsBeyondTheLimitAreClosedAndSaid) {
+  const int most = GetParam();
+  server.setMaxClients(most);
+  std::vector<QString> refused;
+  QObject::connect(&server, &scpi::Server::clientRefused, [&](const QString& peer, int limit) {
+    EXPECT_EQ(limit, most);
+    refused.push_back(peer);
+  });
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < most; ++i) clients.push_back(client());
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == most; }));
+  for (int extra = 1; extra <= 2; ++extra) {
+    auto one = client();
+    EXPECT_TRUE(one->waitClosedByServer());
+    ASSERT_EQ(refused.size(), std::size_t(extra));
+    EXPECT_TRUE(refused.back().startsWith("127.0.0.1:")) << refused.back().toStdString();
+  }
+  for (auto& c : clients) EXPECT_EQ(c->ask("MODE?"), "0");
+  clients.front()->close();
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == most - 1; }));
+  auto another = client();
+  EXPECT_EQ(another->ask("*OPC?"), "1");
+  EXPECT_EQ(refused.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ClientLimitTest, ::testing::Values(1, 3, scpi::kDefaultMaxClients),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Most" + std::to_string(info.param); });
+
+// DECode:NEXT? with a time holds its client until a record comes or the
+// time is up, and nobody else.
+TEST_F(ServerTest, NextRecordWaitsForOneWithoutHoldingOthers) {
+  auto waiter = client();
+  auto other = client();
+  ASSERT_TRUE(waiter->sendAll("DEC:NEXT? 30;:MODE?\n"));
+  EXPECT_EQ(other->ask("*IDN?"), identity());
+  EXPECT_EQ(waiter->line(200), std::nullopt);
+  records.push(R"({"kind":"channel","channel":12})");
+  EXPECT_EQ(waiter->line(), R"({"kind":"channel","channel":12})");
+  EXPECT_EQ(waiter->line(), "0");
+  // Up to its time: an empty line then.
+  const auto asked = Clock::now();
+  ASSERT_TRUE(waiter->sendAll("DEC:NEXT? 0.3;:MODE?\n"));
+  EXPECT_EQ(waiter->line(), "");
+  EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(300));
+  EXPECT_EQ(waiter->line(), "0");
+}
+
+// Records past the queue's length drop the oldest, which is an error of the
+// instrument's: said once until the records are read again.
+TEST_F(ServerTest, RecordsDroppedUnreadAreAQueueOverflow) {
+  auto c = client();
+  for (std::size_t i = 0; i < scpi::RecordQueue::kCapacity + 3; ++i) records.push(std::to_string(i));
+  const std::string overflow =
+      "-350,\"Queue overflow;DECode: records unread past the queue's length, the oldest dropped\"";
+  EXPECT_EQ(c->ask("SYST:ERR?"), overflow);
+  EXPECT_EQ(c->ask("SYST:ERR?"), "0,\"No error\"");
+  EXPECT_EQ(c->ask("*ESR?"), std::to_string(scpi::StatusModel::kDeviceError));
+  EXPECT_EQ(c->ask("DEC:COUN?"), std::to_string(scpi::RecordQueue::kCapacity));
+  EXPECT_EQ(c->ask("DEC:NEXT?"), "3");
+  records.push("fills the place read");
+  EXPECT_EQ(c->ask("SYST:ERR?"), "0,\"No error\"");
+  records.push("drops again");
+  EXPECT_EQ(c->ask("SYST:ERR?"), overflow);
+}
+
 TEST_F(ServerTest, NinthClientIsClosedAtOnceTheOthersAreServed) {
   std::vector<std::unique_ptr<RawClient>> clients;
-  for (int i = 0; i < scpi::kMaxClients; ++i) clients.push_back(client());
-  ASSERT_TRUE(serverWait([&] { return server.clientCount() == scpi::kMaxClients; }));
+  for (int i = 0; i < scpi::kDefaultMaxClients; ++i) clients.push_back(client());
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == scpi::kDefaultMaxClients; }));
   auto ninth = client();
   EXPECT_TRUE(ninth->waitClosedByServer());
   for (auto& c : clients) EXPECT_EQ(c->ask("MODE?"), "0");
   // A place that comes free is taken again.
   clients.front()->close();
-  ASSERT_TRUE(serverWait([&] { return server.clientCount() == scpi::kMaxClients - 1; }));
+  ASSERT_TRUE(serverWait([&] { return server.clientCount() == scpi::kDefaultMaxClients - 1; }));
   auto another = client();
   EXPECT_EQ(another->ask("*OPC?"), "1");
 }
@@ -288,42 +465,75 @@ TEST(ServerLifeTest, RemovesItsIdleNoticeWhenItGoes) {
   EXPECT_FALSE(instrument.watched());
 }
 
-TEST(ListenAddressTest, ParsesAddressAndPort) {
+TEST(ListenAddressTest, ParsesAddressOrNameAndPort) {
   struct Case {
     const char* text;
     bool valid;
-    const char* address;
+    const char* address;  // as written, or what the name has here
     int port;
     bool outside;
+    const char* name;  // the host name to look up, if one was written
   };
   const Case cases[] = {
-      {"127.0.0.1:5025", true, "127.0.0.1", 5025, false},
-      {"127.0.0.1:1", true, "127.0.0.1", 1, false},
-      {"0.0.0.0:65535", true, "0.0.0.0", 65535, true},
-      {"192.0.2.7:6000", true, "192.0.2.7", 6000, true},
-      {"[::1]:5025", true, "::1", 5025, false},
-      {"[::]:5025", true, "::", 5025, true},
-      {"::1:5025", false, "", 0, false},
-      {"127.0.0.1:0", false, "", 0, false},
-      {"127.0.0.1:65536", false, "", 0, false},
-      {"127.0.0.1:+80", false, "", 0, false},
-      {"127.0.0.1:port", false, "", 0, false},
-      {"127.0.0.1", false, "", 0, false},
-      {":5025", false, "", 0, false},
-      {"localhost:5025", false, "", 0, false},
-      {"[127.0.0.1]:5025", false, "", 0, false},
-      {"", false, "", 0, false},
+      {"127.0.0.1:5025", true, "127.0.0.1", 5025, false, ""},
+      {"127.0.0.1:1", true, "127.0.0.1", 1, false, ""},
+      {"0.0.0.0:65535", true, "0.0.0.0", 65535, true, ""},
+      {"192.0.2.7:6000", true, "192.0.2.7", 6000, true, ""},
+      {"[::1]:5025", true, "::1", 5025, false, ""},
+      {"[::]:5025", true, "::", 5025, true, ""},
+      {"localhost:5025", true, "127.0.0.1", 5025, false, "localhost"},
+      {"LocalHost:5027", true, "127.0.0.1", 5027, false, "LocalHost"},
+      {"::1:5025", false, "", 0, false, ""},
+      {"127.0.0.1:0", false, "", 0, false, ""},
+      {"127.0.0.1:65536", false, "", 0, false, ""},
+      {"127.0.0.1:+80", false, "", 0, false, ""},
+      {"127.0.0.1:port", false, "", 0, false, ""},
+      {"127.0.0.1", false, "", 0, false, ""},
+      {":5025", false, "", 0, false, ""},
+      {"localhost:0", false, "", 0, false, ""},
+      {"[127.0.0.1]:5025", false, "", 0, false, ""},
+      {"[localhost]:5025", false, "", 0, false, ""},
+      // no host names: a mistyped address, stray characters
+      {"300.1.2.3:5025", false, "", 0, false, ""},
+      {"-host:5025", false, "", 0, false, ""},
+      {"host-:5025", false, "", 0, false, ""},
+      {"a..b:5025", false, "", 0, false, ""},
+      {"under_score:5025", false, "", 0, false, ""},
+      {"sp ace:5025", false, "", 0, false, ""},
+      {"", false, "", 0, false, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     const auto parsed = scpi::ListenAddress::parse(c.text);
-    ASSERT_EQ(parsed.has_value(), c.valid) << c.text;
+    ASSERT_EQ(parsed.has_value(), c.valid);
     if (!parsed) continue;
-    EXPECT_EQ(parsed->address, QHostAddress(c.address)) << c.text;
-    EXPECT_EQ(parsed->port, c.port) << c.text;
-    EXPECT_EQ(parsed->reachableFromOutside(), c.outside) << c.text;
+    EXPECT_EQ(parsed->hostName, QString(c.name));
+    EXPECT_EQ(parsed->port, c.port);
+    QString why;
+    const auto addresses = parsed->resolve(&why);
+    ASSERT_TRUE(addresses) << why.toStdString();
+    ASSERT_EQ(addresses->size(), 1u);
+    EXPECT_EQ(addresses->front(), QHostAddress(c.address));
+    EXPECT_EQ(scpi::reachableFromOutside(addresses->front()), c.outside);
+    EXPECT_EQ(parsed->toString(), QString(c.text));
   }
   EXPECT_EQ(scpi::ListenAddress::standard().toString(), "127.0.0.1:5025");
   EXPECT_EQ(scpi::ListenAddress::parse("[::1]:7")->toString(), "[::1]:7");
+}
+
+TEST(ServerListenTest, ListensOnTheAddressesOfAHostName) {
+  FakeInstrument instrument;
+  scpi::RecordQueue records;
+  QString why;
+  scpi::Server named(instrument, records);
+  ASSERT_TRUE(named.listen({QString("localhost"), 0}, &why)) << why.toStdString();
+  EXPECT_FALSE(named.reachableFromOutside());
+  RawClient client(named.port());
+  ASSERT_TRUE(client.connected());
+  EXPECT_EQ(client.ask("MODE?"), "0");
+  scpi::Server nowhere(instrument, records);
+  EXPECT_FALSE(nowhere.listen({QString("no-such-host.invalid"), 5025}, &why));
+  EXPECT_FALSE(why.isEmpty());
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include "scpi/Limits.h"
 #include "scpi/RecordQueue.h"
 #include "scpi/StatusModel.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ class SessionTest : public ::testing::Test {
   // The error queue, emptied.
   std::vector<int> errors() {
     std::vector<int> codes;
-    while (status.errorCount() > 0) codes.push_back(scpi::errorCode(status.takeError()));
+    while (status.errorCount() > 0) codes.push_back(scpi::errorCode(status.takeError().error));
     return codes;
   }
 
@@ -80,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MODE 1 2", -102}, Refusal{"CHAN#5", -102}, Refusal{":", -102}, Refusal{"*", -102},
         Refusal{"MODE ,", -102}, Refusal{"MODE 1,", -102}, Refusal{"MODE 'open", -102}, Refusal{"MODE 1e", -102},
         Refusal{"MODE .", -102}, Refusal{"MODE 1.2.3", -102}, Refusal{"SYST::ERR?", -102}, Refusal{"DISP:", -102},
-        Refusal{"5 MODE", -102}, Refusal{"MODE\xff", -102}, Refusal{"\xd0\x9f\xd0\xa0\xd0\x94", -102}));
+        Refusal{"5 MODE", -102}, Refusal{"MODE\xff", -102}, Refusal{"\xd0\x9f\xd0\xa0\xd0\x94", -102},
+        // a record's wait: seconds from 0 to an hour, one number
+        Refusal{"DEC:NEXT? -1", -222}, Refusal{"DEC:NEXT? 3601", -222}, Refusal{"DEC:NEXT? 1e400", -222},
+        Refusal{"DEC:NEXT? ON", -104}, Refusal{"DEC:NEXT? '2'", -104}, Refusal{"DEC:NEXT? 1,2", -108}));
 
 struct Accepted {
   const char* message;
@@ -132,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Query{"SYST:ERR?", {"0,\"No error\""}}, Query{"SYSTEM:ERROR:NEXT?", {"0,\"No error\""}},
                       Query{"SYST:ERR:COUN?", {"0"}}, Query{"*TST?", {"0"}}, Query{"*ESE?", {"0"}},
                       Query{"*SRE?", {"0"}}, Query{"*ESE 36;*ESE?", {"36"}}, Query{"DEC:COUN?", {"0"}},
-                      Query{"DECODE:NEXT?", {""}}, Query{"*OPC?", {"1"}},
+                      Query{"DECODE:NEXT?", {""}}, Query{"DEC:NEXT? 0", {""}}, Query{"DEC:NEXT? 0.0", {""}},
+                      Query{"*OPC?", {"1"}},
                       // the path: a header without ':' continues the last one's
                       Query{"DISP:STAT?;FREQ?", {"\"Mode ZANT\"", "\"01071\""}},
                       Query{"SYST:ERR?;*ESE?;ERR:COUN?;:MODE?", {"0,\"No error\"", "0", "0", "0"}},
@@ -332,6 +338,112 @@ TEST(RecordQueueTest, KeepsTheNewestWhenFull) {
   for (std::size_t i = 0; i < scpi::RecordQueue::kCapacity + 5; ++i) q.push(std::to_string(i));
   EXPECT_EQ(q.count(), scpi::RecordQueue::kCapacity);
   EXPECT_EQ(q.next(), std::optional<std::string>("5"));
+}
+
+// Each arrival is noticed; a drop once, until a record is read or the
+// records are cleared.
+TEST(RecordQueueTest, NoticesArrivalsAndDrops) {
+  scpi::RecordQueue q;
+  int arrived = 0, dropped = 0;
+  q.setNotices([&] { ++arrived; }, [&] { ++dropped; });
+  for (std::size_t i = 0; i < scpi::RecordQueue::kCapacity; ++i) q.push("x");
+  EXPECT_EQ(dropped, 0);
+  q.push("x");
+  q.push("x");
+  EXPECT_EQ(dropped, 1);
+  EXPECT_TRUE(q.next());
+  q.push("x");
+  q.push("x");
+  EXPECT_EQ(dropped, 2);
+  q.clear();
+  for (std::size_t i = 0; i <= scpi::RecordQueue::kCapacity; ++i) q.push("x");
+  EXPECT_EQ(dropped, 3);
+  EXPECT_EQ(arrived, int(2 * scpi::RecordQueue::kCapacity + 5));
+  q.setNotices(nullptr, nullptr);
+  q.push("x");
+  EXPECT_EQ(arrived, int(2 * scpi::RecordQueue::kCapacity + 5));
+}
+
+TEST_F(SessionTest, NextRecordWithATimeWaitsForOne) {
+  // One already there: at once.
+  records.push("{\"n\":1}");
+  EXPECT_EQ(send("DEC:NEXT? 5"), Lines{"{\"n\":1}"});
+  // None there: held, the rest of the message with it.
+  EXPECT_EQ(send("DEC:NEXT? 5;:MODE 1;:MODE?"), Lines{});
+  EXPECT_TRUE(session.held());
+  ASSERT_TRUE(session.holdEnds());
+  EXPECT_GT(*session.holdEnds(), scpi::Session::Clock::now() + std::chrono::seconds(4));
+  EXPECT_EQ(session.receive("MODE?\n"), 0u);
+  session.resume();
+  EXPECT_EQ(replies.lines, Lines{});
+  EXPECT_EQ(instrument.actions, Lines{});
+  records.push("{\"n\":2}");
+  session.resume();
+  EXPECT_FALSE(session.held());
+  EXPECT_EQ(replies.lines, (Lines{"{\"n\":2}", "1"}));
+  EXPECT_EQ(errors(), std::vector<int>{});
+}
+
+TEST_F(SessionTest, NextRecordWithATimeAnswersAnEmptyLineWhenItIsUp) {
+  const auto asked = scpi::Session::Clock::now();
+  EXPECT_EQ(send("DEC:NEXT? 0.1;*OPC?"), Lines{});
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        session.resume();
+        return !session.held();
+      },
+      std::chrono::seconds(5)));
+  EXPECT_GE(scpi::Session::Clock::now() - asked, std::chrono::milliseconds(100));
+  EXPECT_EQ(replies.lines, (Lines{"", "1"}));
+}
+
+// A call whose sound was not heard is an execution error with its cause,
+// and *OPC? completes all the same.
+TEST_F(SessionTest, ActionNotHeardIsAHardwareError) {
+  instrument.unheard = "the sound server refused tone block 0: \"Bad state\" (-15)";
+  const std::string entry =
+      "-240,\"Hardware error;not heard: the sound server refused tone block 0: \"\"Bad state\"\" (-15)\"";
+  for (const char* command : {"CHAN 12", "SERV 1", "CLE", "TRAN", "REC", "TALK ON", "TALK OFF"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(send(std::string(command) + ";*OPC?"), Lines{"1"});
+    EXPECT_EQ(send("SYST:ERR?;*ESR?;ERR?"),
+              (Lines{entry, std::to_string(scpi::StatusModel::kExecutionError), "0,\"No error\""}));
+  }
+  // Refused before anything was sent, or sending nothing: no such error.
+  for (const char* command : {"CHAN 27", "MODE 2", "*RST", "TALK OFF"}) {
+    SCOPED_TRACE(command);
+    send(command);
+    EXPECT_NE(send("SYST:ERR?"), Lines{entry});
+    errors();
+  }
+}
+
+// The turn's time limit stops a message between two units, never inside
+// one, and at least one runs each time; the rest goes on, in order, when
+// the session resumes or more input comes.
+TEST_F(SessionTest, TimeLimitPausesBetweenUnits) {
+  const auto past = scpi::Session::Clock::now();
+  const std::string input = "MODE 1;MODE 2;MODE?;MODE 0\nMODE?\n";
+  replies.lines.clear();
+  EXPECT_EQ(session.receive(input, past), input.find('\n') + 1);
+  EXPECT_TRUE(session.paused());
+  EXPECT_FALSE(session.held());
+  EXPECT_EQ(instrument.actions, Lines{"MODE 1"});
+  session.resume(past);
+  EXPECT_EQ(instrument.actions, (Lines{"MODE 1", "MODE 2"}));
+  // The end of the input waits for the paused message.
+  session.endOfInput();
+  EXPECT_FALSE(session.finished());
+  session.resume(past);
+  EXPECT_EQ(replies.lines, Lines{"2"});
+  // More input finishes the paused message first.
+  EXPECT_EQ(session.receive("MODE?\n"), 6u);
+  EXPECT_FALSE(session.paused());
+  EXPECT_EQ(instrument.actions, (Lines{"MODE 1", "MODE 2", "MODE 0"}));
+  EXPECT_EQ(replies.lines, (Lines{"2", "0"}));
+  // Between messages as well.
+  EXPECT_EQ(session.receive("MODE 1\nMODE 2\n", past), 7u);
+  EXPECT_FALSE(session.paused());
 }
 
 // A command that arrives while an action runs pending events is not
