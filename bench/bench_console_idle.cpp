@@ -27,13 +27,11 @@
 #include "audio/PulseContext.h"
 #include "audio/Result.h"
 #include "bench/BenchStats.h"
+#include "bench/WindowEvents.h"
 #include "console/Unit4.h"
 #include "controls/FreeButton.h"
 
 #include <QApplication>
-#include <QEnterEvent>
-#include <QMouseEvent>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -46,6 +44,7 @@
 
 namespace {
 
+using namespace zant::bench;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -55,43 +54,11 @@ constexpr zant::sound::OutputBuffering kBefore{zant::sound::kPromptLatencyUsec, 
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-// Runs the event loop until the condition holds or the time is up.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  QTimer look;
-  look.start(1);
-  const auto end = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
-void pumpFor(std::chrono::microseconds span) {
-  const auto end = Clock::now() + span;
-  pumpUntil([&] { return Clock::now() >= end; }, std::chrono::duration_cast<std::chrono::milliseconds>(span) + 1s);
-}
-
 // Up to 100 ms more, so that waits made of whole server cycles do not put
 // every click on the same point of a cycle.
 std::chrono::microseconds jitter() {
   static std::mt19937 random(12345);
   return std::chrono::microseconds(std::uniform_int_distribution<int>(0, 100000)(random));
-}
-
-void post(QWidget* w, QEvent* e) { QCoreApplication::postEvent(w, e); }
-
-void postEnter(zant::TFreeButton* b) {
-  const QPointF centre = QRectF(b->rect()).center();
-  post(b, new QEnterEvent(centre, centre, b->mapToGlobal(centre)));
-}
-
-void postClick(zant::TFreeButton* b) {
-  const QPointF centre = QRectF(b->rect()).center();
-  post(b, new QMouseEvent(QEvent::MouseButtonPress, centre, b->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier));
-  post(b, new QMouseEvent(QEvent::MouseButtonRelease, centre, b->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
-                          Qt::NoModifier));
 }
 
 // One click; milliseconds from posting it to the call's first sample taken,

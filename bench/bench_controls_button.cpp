@@ -17,21 +17,7 @@ using zant::FreeButtonPainter;
 using zant::FreeButtonState;
 using zant::TFreeButton;
 
-// Widgets and fonts need an application; the first benchmark makes it.
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "bench_controls_button";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  zant::installFontSubstitutes();
-}
-
-QFont buttonFont() {
-  ensureApplication();
-  return zant::fontFromHeight("Verdana", -13);
-}
+QFont buttonFont() { return zant::fontFromHeight("Verdana", -13); }
 
 void BM_ComposeChannelButton(benchmark::State& st) {
   FreeButtonState s;
@@ -56,8 +42,7 @@ struct Console {
   QWidget window;
   std::vector<TFreeButton*> buttons;
 
-  // The application exists before the window does.
-  Console() : window((ensureApplication(), nullptr)) {
+  Console() {
     window.resize(621, 537);
     auto add = [&](int x, int y, int w, int h, std::uint32_t color, const char* caption) {
       auto* b = new TFreeButton(&window);
@@ -108,4 +93,15 @@ BENCHMARK(BM_RepaintConsoleButtons)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Widgets and fonts need an application, made before the benchmarks run and
+// ended after them (one left to the static destructors crashed at exit).
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  zant::installFontSubstitutes();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,10 +1,12 @@
 // False calls per hour: the recogniser fed hours of sound that holds no
 // call (white and pink noise at changing levels, music-like sound, speech
-// spoken by espeak-ng) in equal shares, on two threads; every record other
-// than "unknown" is a false call.
+// spoken by espeak-ng, never the same twice) in equal shares, on two
+// threads; every record other than "unknown" is a false call.
 //   bench_decode_false [hours, default 100]
-// Prints "false calls: N over H h (N/H per hour)", a line per input, and
-// the recogniser's share of the time.
+// Prints a line per input, one on the speech (how much, how many pieces and
+// sentences, how long espeak-ng took), then "false calls: N over H h (N/H
+// per hour)" with the recogniser's share of the time; "FAILED ..." and exit
+// status 1 when espeak-ng failed.
 #include "tests/decode/decode_support.h"
 #include "tests/decode/false_inputs.h"
 
@@ -21,32 +23,32 @@ namespace {
 using namespace zant::decode;
 using namespace zant::decode::test;
 
-// Speech for the benchmark: half an hour spoken once, heard again with a
-// different gain and a quiet pink noise of a different level each time
-// round, so no two hours are the same samples.
-class SpeechRounds : public Source {
+// Speech for the benchmark: every hour of it newly spoken (Speech), over a
+// quiet hiss of a level of its own each minute, as a radio channel has.
+class SpeechOnAir : public Source {
  public:
-  SpeechRounds(const Speech& speech, std::uint32_t seed) : speech_(speech), noise_(seed), rng_(seed) {}
+  explicit SpeechOnAir(std::uint32_t seed) : speech_(0.0, seed), noise_(seed), rng_(seed) {}
   void fill(std::span<double> out) override {
     speech_.fill(out);
-    std::vector<double> n(out.size());
-    noise_.fill(n);
+    noiseBlock_.resize(out.size());
+    noise_.fill(noiseBlock_);
     for (std::size_t i = 0; i < out.size(); ++i) {
       if (left_-- <= 0) {
-        left_ = std::int64_t(speech_.seconds() * zant::kSampleRate);
-        gain_ = std::pow(10.0, std::uniform_real_distribution<double>(-20.0, 3.0)(rng_) / 20.0);
+        left_ = std::int64_t(60 * zant::kSampleRate);
         noiseGain_ = std::uniform_real_distribution<double>(0.0, 0.1)(rng_);
       }
-      out[i] = gain_ * out[i] + noiseGain_ * n[i];
+      out[i] += noiseGain_ * noiseBlock_[i];
     }
   }
+  const Speech& speech() const { return speech_; }
 
  private:
   Speech speech_;
   PinkNoise noise_;
+  std::vector<double> noiseBlock_;
   std::mt19937 rng_;
   std::int64_t left_ = 0;
-  double gain_ = 1, noiseGain_ = 0;
+  double noiseGain_ = 0;
 };
 
 struct Tally {
@@ -94,15 +96,10 @@ int main(int argc, char** argv) {
   const double hours = argc > 1 ? std::atof(argv[1]) : 100.0;
   const double share = hours / 4.0 * 3600.0;  // seconds of each input
   const auto t0 = std::chrono::steady_clock::now();
-  const Speech speech(1800.0, 31);
-  if (speech.seconds() < 1800.0) {
-    std::fprintf(stderr, "espeak-ng gave %.0f s of speech, not half an hour\n", speech.seconds());
-    return 1;
-  }
   Tally tally;
   std::mutex print;
-  // Two threads, two inputs each; each input in pieces of an hour or less
-  // with seeds of their own.
+  std::atomic<bool> speechFailed{false};
+  // Two threads, two inputs each.
   auto worker = [&](int first) {
     for (int which = first; which < 4; which += 2) {
       const char* names[] = {"white", "pink", "music", "speech"};
@@ -111,14 +108,27 @@ int main(int argc, char** argv) {
       if (which == 0) source = std::make_unique<WhiteNoise>(seed);
       if (which == 1) source = std::make_unique<PinkNoise>(seed);
       if (which == 2) source = std::make_unique<MusicLike>(seed);
-      if (which == 3) source = std::make_unique<SpeechRounds>(speech, seed);
+      if (which == 3) source = std::make_unique<SpeechOnAir>(seed);
       run(*source, share, tally, names[which], print);
+      if (which != 3) continue;
+      const Speech& speech = static_cast<const SpeechOnAir&>(*source).speech();
+      speechFailed = speech.failed();
+      const std::lock_guard lock(print);
+      std::printf(
+          "speech: %.1f h spoken in %d pieces, %ld sentences of which %ld had come before; espeak-ng and reading "
+          "its files %.0f s\n",
+          speech.seconds() / 3600.0, speech.pieces(), speech.sentences().made(), speech.sentences().repeated(),
+          speech.speakingSeconds());
     }
   };
   std::thread a(worker, 0), b(worker, 1);
   a.join();
   b.join();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (speechFailed) {
+    std::printf("FAILED: espeak-ng did not speak the speech input through\n");
+    return 1;
+  }
   std::printf("false calls: %ld over %.0f h (%.3f per hour); unknown %ld; recogniser %.0f x real time; wall %.0f s\n",
               tally.falseCalls.load(), hours, tally.falseCalls.load() / hours, tally.unknown.load(),
               hours * 3600.0 / tally.recogniseSeconds.load(), wall);

@@ -3,10 +3,15 @@
 // into its queue, its own thread woken), fed 1024-sample blocks at the
 // capture's pace (one every 46.44 ms, each handed on when its last sample
 // has arrived) from a recording of sequences of the three modes in light
-// noise. For each record: the time it reached the sink less the time the
-// sequence's last tone ended at the input (its last sample's instant).
+// noise. For each sequence recognised right (kind, number and modes, its
+// start within 50 ms; the first such record): the time the record reached
+// the sink less the instant the sequence's last sample arrived, known from
+// where the recording put it, not from the recogniser's estimate. Unknown,
+// wrong and extra records, and a second right one, are counted, not timed.
 //   bench_decode_latency [sequences, default 40]
-// Prints "latency ms over N records: median M, p90 P, max X".
+// Prints "latency ms over R right records (R right of N sent, ...): median
+// M, p90 P, max X"; exit status 1 when no record was right.
+#include "bench/BenchStats.h"
 #include "decode/LiveRecogniser.h"
 #include "tests/decode/decode_support.h"
 
@@ -14,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 int main(int argc, char** argv) {
@@ -27,17 +33,35 @@ int main(int argc, char** argv) {
   const std::vector<std::int16_t> input = toSamples(noisyRecording(seqs, 8000, 30.0, 3));
 
   std::mutex lock;
-  std::vector<double> latencyMs;
-  Clock::time_point t0;  // the instant of sample 0 at the input
-  int right = 0;
+  // Written by the recogniser's thread, read by main after the run: per
+  // sequence sent, the latency of its first right record in milliseconds.
+  std::vector<std::optional<double>> latencyMs(seqs.size());
+  int unknown = 0, wrong = 0, again = 0;
+  Clock::time_point t0;  // the instant sample 0 began at the input
   LiveRecogniser live([&](const Record& r) {
     const auto now = Clock::now();
     const std::lock_guard guard(lock);
-    const double endAt = double(r.endSample) / zant::kSampleRate;
-    latencyMs.push_back(std::chrono::duration<double, std::milli>(now - t0).count() - 1000.0 * endAt);
-    for (const Sent& s : seqs)
-      if (identifies(r, s) && std::fabs(r.start - double(s.start) / zant::kSampleRate) < 0.01) ++right;
-    if (std::getenv("ZANT_LATENCY_EACH")) std::fprintf(stderr, "%.1f ms %s\n", latencyMs.back(), toJson(r).c_str());
+    if (std::getenv("ZANT_LATENCY_EACH")) std::fprintf(stderr, "%s\n", toJson(r).c_str());
+    if (r.kind == Kind::Unknown) {
+      ++unknown;
+      return;
+    }
+    int at = -1;
+    for (std::size_t i = 0; i < seqs.size(); ++i)
+      if (std::fabs(r.start - double(seqs[i].start) / zant::kSampleRate) < 0.05) at = int(i);
+    if (at < 0 || !identifies(r, seqs[std::size_t(at)])) {
+      ++wrong;
+      return;
+    }
+    std::optional<double>& latency = latencyMs[std::size_t(at)];
+    if (latency) {
+      ++again;
+      return;
+    }
+    // Sample n has arrived at t0 + (n + 1) / rate: the last sample, n = end - 1, at t0 + end / rate.
+    const Sent& s = seqs[std::size_t(at)];
+    const double endAt = double(s.start + samplesOf(s.seq)) / zant::kSampleRate;
+    latency = std::chrono::duration<double, std::milli>(now - t0).count() - 1000.0 * endAt;
   });
   live.streamStart(zant::StreamFormat{});
   const std::size_t blocks = input.size() / 1024;
@@ -53,16 +77,18 @@ int main(int argc, char** argv) {
   // The queue drains within a block or two.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::lock_guard guard(lock);
-  std::vector<double> sorted = latencyMs;
-  std::sort(sorted.begin(), sorted.end());
-  if (sorted.empty()) {
-    std::printf("no records\n");
+  std::vector<double> right;
+  for (const auto& l : latencyMs)
+    if (l) right.push_back(*l);
+  std::printf(
+      "latency ms over %zu right records (%zu right of %zu sent; %d unknown, %d wrong or extra, %d right again; "
+      "%llu blocks dropped)",
+      right.size(), right.size(), seqs.size(), unknown, wrong, again, static_cast<unsigned long long>(live.dropped()));
+  if (right.empty()) {
+    std::printf(": FAILED, no record right\n");
     return 1;
   }
-  auto pct = [&](double p) { return sorted[std::min(sorted.size() - 1, std::size_t(p * double(sorted.size())))]; };
-  std::printf(
-      "latency ms over %zu records (%d right of %zu sent, %llu blocks dropped): median %.1f, p90 %.1f, max %.1f\n",
-      sorted.size(), right, seqs.size(), static_cast<unsigned long long>(live.dropped()), pct(0.5), pct(0.9),
-      sorted.back());
+  std::printf(": median %.1f, p90 %.1f, max %.1f\n", zant::bench::percentile(right, 0.5),
+              zant::bench::percentile(right, 0.9), *std::max_element(right.begin(), right.end()));
   return 0;
 }

@@ -7,7 +7,8 @@
 // The share is taken in windows of 10 s and reported as their median. The
 // baseline, measured first in the same run: one thread woken by its own
 // clock every 46.44 ms that does nothing else, the least any paced block
-// source costs on this machine at this time.
+// source costs on this machine at this time. A pilot that is not playing
+// after a window is no measurement: "FAILED ..." and exit status 1.
 //   bench_pilot_cpu [seconds, default 10]
 #include "bench/BenchStats.h"
 #include "pilot/ALAudioOut.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -90,8 +92,24 @@ double bareWakeupShare(double seconds) {
   return 100.0 * cpu / seconds;
 }
 
-// The process's CPU share of one core over windows of about 10 s each.
-std::vector<double> processShares(double seconds) {
+const char* stateName(zant::TALAudioOut::State s) {
+  switch (s) {
+    case zant::TALAudioOut::State::NoConnection:
+      return "no connection";
+    case zant::TALAudioOut::State::Prefilling:
+      return "prefilling";
+    case zant::TALAudioOut::State::Playing:
+      return "playing";
+    case zant::TALAudioOut::State::Draining:
+      return "draining";
+  }
+  return "?";
+}
+
+// The process's CPU share of one core over windows of about 10 s each;
+// `playing` is asked after each window and ends the measurement (empty)
+// when the pilot has stopped.
+std::vector<double> processShares(double seconds, const std::function<bool()>& playing) {
   const int windows = std::max(1, int(seconds / 10.0 + 0.5));
   std::vector<double> shares;
   for (int i = 0; i < windows; ++i) {
@@ -100,6 +118,7 @@ std::vector<double> processShares(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds / windows));
     const double cpu = cpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!playing()) return {};
     shares.push_back(100.0 * cpu / wall);
   }
   return shares;
@@ -127,20 +146,28 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  // 3. The steady state, measured in windows.
+  // 3. The steady state, measured in windows while the pilot plays: a pilot
+  //    that is not playing costs less and is no measurement at all.
+  const auto playing = [&] { return out.state() == TALAudioOut::State::Playing; };
   timing.measure(true);
-  const std::vector<double> shares = processShares(seconds);
+  const std::vector<double> shares = playing() ? processShares(seconds, playing) : std::vector<double>{};
   timing.measure(false);
+  if (shares.empty() || timing.blocks() == 0) {
+    std::printf("FAILED: the pilot is not playing (state %s, %zu blocks produced); no measurement\n",
+                stateName(out.state()), timing.blocks());
+    gen.setEnabled(false);
+    out.setEnabled(false);
+    return 1;
+  }
   std::printf("windows:");
   for (const double s : shares) std::printf(" %.2f", s);
   std::printf(" %%\n");
   const double median = bench::percentile(shares, 0.5);
   std::printf("baseline, a thread woken every 46.44 ms by its own clock: %.3f %% of one core\n", baseline);
   std::printf(
-      "pilot running %.0f s: median of %zu windows = %.2f %% of one core, %.1f x the baseline; state %s; "
+      "pilot running %.0f s: median of %zu windows = %.2f %% of one core, %.1f x the baseline; "
       "notification thread %s\n",
       seconds, shares.size(), median, baseline > 0 ? median / baseline : 0.0,
-      out.state() == TALAudioOut::State::Playing ? "playing" : "NOT playing",
       threads::priorityName(out.notificationPriority()));
   const auto [perBlock, handOff] = timing.medians();
   std::printf(

@@ -1,35 +1,37 @@
 // Remote control against the click, in one run on the private sound server,
-// with the whole console window (off screen) and its SCPI server:
+// with the whole console window (off screen) and its SCPI server; the calls
+// are heard by a plain record stream of the sink's monitor
+// (bench/MonitorClock.h), which finds each by its samples:
 //
 // - BM_CommandVsClickToSound: from a command's arrival (the client's
 //   "CHAN 5" handed to the system) and from a click's (the mouse press and
-//   release posted to the button) to the call's first sample leaving the
-//   server, as a plain record stream of the sink's monitor sees it; one
-//   call of each per repetition, so both meet the same load; counters in
-//   milliseconds: command, click, and extra (command less click);
+//   release posted to the button) to the call's first sample at the sink's
+//   monitor; one call of each per repetition, so both meet the same load;
+//   counters in milliseconds: command, click, and extra (command less
+//   click);
 // - BM_CommandToPress / BM_ClickToPress: from the same starts to the press
 //   reaching the button, the only part in which the two paths differ,
 //   without the server's cycles in the figure;
-// - BM_OpcAfterLastSample: from the call's last sample leaving the server
-//   to the "1" of the *OPC? sent with it reaching the client (the tap's own
-//   read of 32 samples, 1.45 ms, is not in it); the counter "early" is the
-//   share of answers that came before the tap had the last sample (the
-//   tap's thread late, or the answer too early).
+// - BM_OpcAfterLastSample: from the call's last sample at the monitor (by
+//   its index: the first's plus the call's length) to the "1" of the *OPC?
+//   sent with it reaching the client. An answer before that sample is
+//   counted, not timed (the repetition calls again): the last line of the
+//   output gives how many of all answers came early. A tap thread that
+//   reads late makes an answer look early, never late.
 //
 // Manual timing; each call is mode 1, channel 5: ten blocks, half a second.
 // Needs PULSE_SERVER (scripts/common.sh: zant_pulse_start).
 #include "audio/DeviceError.h"
 #include "bench/BenchStats.h"
+#include "bench/MonitorClock.h"
+#include "bench/WindowEvents.h"
 #include "console/RemoteControl.h"
 #include "console/Unit4.h"
 #include "controls/FreeButton.h"
 
 #include <QApplication>
-#include <QMouseEvent>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <pulse/simple.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,10 +43,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,69 +54,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace zant::bench;
+constexpr zant::ConsoleMode kMode = 1;
 constexpr int kChannel = 5;
-constexpr int kReadSamples = 32;
-
-// A plain record stream of the default source (the sink's monitor) on its
-// own thread: every sample, and when the read that brought it returned.
-class MonitorClock {
- public:
-  MonitorClock() {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, 22050, 1};
-    pa_buffer_attr attr{};
-    attr.maxlength = std::uint32_t(-1);
-    attr.fragsize = 2 * kReadSamples;
-    int err = 0;
-    simple_ = pa_simple_new(nullptr, "scpi-bench-tap", PA_STREAM_RECORD, nullptr, "tap", &spec, nullptr, &attr, &err);
-    if (simple_) thread_ = std::thread([this] { run(); });
-  }
-  ~MonitorClock() {
-    stop_.store(true, std::memory_order_release);
-    if (thread_.joinable()) thread_.join();
-    if (simple_) pa_simple_free(simple_);
-  }
-  bool ok() const { return simple_ != nullptr; }
-  std::size_t size() const {
-    std::lock_guard lock(m_);
-    return samples_.size();
-  }
-  // The first sample not 0 at or after `from`, and when it came.
-  std::optional<std::pair<std::size_t, Clock::time_point>> firstSound(std::size_t from) const {
-    std::lock_guard lock(m_);
-    for (std::size_t i = from; i < samples_.size(); ++i)
-      if (samples_[i] != 0) return std::pair(i, times_[i / kReadSamples]);
-    return std::nullopt;
-  }
-  // The last sample not 0 before `to` (at or after `from`), and when it came.
-  std::optional<std::pair<std::size_t, Clock::time_point>> lastSound(std::size_t from, std::size_t to) const {
-    std::lock_guard lock(m_);
-    for (std::size_t i = std::min(to, samples_.size()); i-- > from;)
-      if (samples_[i] != 0) return std::pair(i, times_[i / kReadSamples]);
-    return std::nullopt;
-  }
-
- private:
-  void run() {
-    std::int16_t buf[kReadSamples];
-    while (!stop_.load(std::memory_order_acquire)) {
-      int err = 0;
-      if (pa_simple_read(simple_, buf, sizeof buf, &err) < 0) return;
-      const auto when = Clock::now();
-      std::lock_guard lock(m_);
-      samples_.insert(samples_.end(), buf, buf + kReadSamples);
-      times_.push_back(when);
-    }
-  }
-
-  pa_simple* simple_ = nullptr;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  // Written by the tap thread, read by the benchmark thread: the samples,
-  // and per read of kReadSamples the time it returned.
-  mutable std::mutex m_;
-  std::vector<std::int16_t> samples_;
-  std::vector<Clock::time_point> times_;
-};
 
 // A blocking loopback client of the console's server.
 class Client {
@@ -165,39 +107,37 @@ struct Bench {
   std::unique_ptr<MonitorClock> tap;
   std::unique_ptr<Client> client;
   PressWatch watch;
+  // The call every benchmark sends: all its samples, and its first 64.
+  std::vector<std::int16_t> call, head;
+  // *OPC? answers, and those that came before the call's last sample.
+  int answers = 0, early = 0;
 };
 Bench* gBench = nullptr;
 
-// Runs the event loop until the condition holds or the time is up; it
-// sleeps until an event comes, looking at least every millisecond.
-void pumpUntil(const std::function<bool()>& done, int ms = 5000) {
-  QTimer look;
-  look.start(1);
-  const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (!done() && Clock::now() < end) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+// A random 0..50 ms. The recording grows a sink cycle at a time, so a call
+// started when it has grown would always start just after a cycle; the
+// random part after that puts calls on every point of the sink's cycle.
+std::chrono::microseconds jitter() {
+  static std::mt19937 random(2024);
+  return std::chrono::microseconds(std::uniform_int_distribution<int>(0, 50000)(random));
 }
 
-// Between calls: the output idle and a little silence recorded after it.
-void settle() {
+// Between calls: the output idle, a little silence recorded after it, and
+// then `more`.
+void settle(std::chrono::microseconds more = jitter()) {
   pumpUntil([] { return gBench->form->audio.outputIdle(); });
   const std::size_t n = gBench->tap->size();
   pumpUntil([&] { return gBench->tap->size() > n + 2205; });
+  pumpFor(more);
 }
 
 double seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-void postClick(zant::TFreeButton* b) {
-  const QPointF centre = QRectF(b->rect()).center();
-  QCoreApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonPress, centre, b->mapToGlobal(centre),
-                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-  QCoreApplication::postEvent(b, new QMouseEvent(QEvent::MouseButtonRelease, centre, b->mapToGlobal(centre),
-                                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-}
-
 bool ready(benchmark::State& state) {
-  if (!gBench || !gBench->tap->ok() || !gBench->client->ok() || !gBench->form->audio.blocksReady()) {
+  if (!gBench || !gBench->tap->ok() || !gBench->client->ok() || !gBench->form->audio.blocksReady() ||
+      gBench->form->CurrentMode != kMode) {
     state.SkipWithError("no sound server or no SCPI client");
     return false;
   }
@@ -210,16 +150,16 @@ struct CallTimes {
   double sound = 0, press = 0;
 };
 template <typename Start>
-std::optional<CallTimes> timeCall(Start start) {
-  settle();
+std::optional<CallTimes> timeCall(Start start, std::chrono::microseconds more = jitter()) {
+  settle(more);
   const std::size_t from = gBench->tap->size();
   gBench->watch.pressed.reset();
   const auto t0 = Clock::now();
   start();
-  std::optional<std::pair<std::size_t, Clock::time_point>> sound;
-  pumpUntil([&] { return gBench->watch.pressed && (sound = gBench->tap->firstSound(from)); });
-  if (!sound || !gBench->watch.pressed) return std::nullopt;
-  return CallTimes{seconds(t0, sound->second), seconds(t0, *gBench->watch.pressed)};
+  std::optional<std::size_t> first;
+  pumpUntil([&] { return gBench->watch.pressed && (first = gBench->tap->find(gBench->head, from)); });
+  if (!first || !gBench->watch.pressed) return std::nullopt;
+  return CallTimes{seconds(t0, gBench->tap->timeOf(*first)), seconds(t0, *gBench->watch.pressed)};
 }
 
 void command() { gBench->client->send("CHAN " + std::to_string(kChannel) + "\n"); }
@@ -228,8 +168,11 @@ void click() { postClick(gBench->form->ChannelButtons[kChannel]); }
 void BM_CommandVsClickToSound(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state) {
-    const auto byCommand = timeCall(command);
-    const auto byClick = timeCall(click);
+    // Both at the same point of the sink's cycle: their difference is the
+    // paths' alone.
+    const auto more = jitter();
+    const auto byCommand = timeCall(command, more);
+    const auto byClick = timeCall(click, more);
     if (!byCommand || !byClick) {
       state.SkipWithError("the call was not heard");
       return;
@@ -256,31 +199,50 @@ void toPress(benchmark::State& state, Start start) {
 void BM_CommandToPress(benchmark::State& state) { toPress(state, command); }
 void BM_ClickToPress(benchmark::State& state) { toPress(state, click); }
 
+// One call with *OPC?: from the call's last sample heard to the answer, in
+// seconds; negative when the answer came first.
+std::optional<double> opcAfterLastSample() {
+  settle();
+  const std::size_t from = gBench->tap->size();
+  std::optional<Clock::time_point> answered;
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    if (gBench->client->send("CHAN " + std::to_string(kChannel) + ";*OPC?\n")) answered = gBench->client->readLine();
+    done.store(true, std::memory_order_release);
+  });
+  pumpUntil([&] { return done.load(std::memory_order_acquire); }, std::chrono::seconds(10));
+  waiter.join();
+  // The call's last sample, by its index from the call's first; the tap
+  // may have it some time after the answer.
+  std::optional<std::size_t> first;
+  pumpUntil([&] {
+    first = gBench->tap->find(gBench->head, from);
+    return first && gBench->tap->size() > *first + gBench->call.size();
+  });
+  if (!answered || !first || gBench->tap->size() <= *first + gBench->call.size()) return std::nullopt;
+  const double after = seconds(gBench->tap->timeOf(*first + gBench->call.size() - 1), *answered);
+  if (std::getenv("ZANT_BENCH_VERBOSE")) std::fprintf(stderr, "opc %.3f ms\n", 1e3 * after);
+  return after;
+}
+
+// An answer before the call's last sample is a fault, counted (and printed
+// after the benchmarks), not a time: a repetition calls again until an
+// answer comes after the call, at most five times.
 void BM_OpcAfterLastSample(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state) {
-    settle();
-    const std::size_t from = gBench->tap->size();
-    std::optional<Clock::time_point> answered;
-    std::atomic<bool> done{false};
-    std::thread waiter([&] {
-      if (gBench->client->send("CHAN " + std::to_string(kChannel) + ";*OPC?\n")) answered = gBench->client->readLine();
-      done.store(true, std::memory_order_release);
-    });
-    pumpUntil([&] { return done.load(std::memory_order_acquire); }, 10000);
-    waiter.join();
-    // The tap has the call's end some time after the answer.
-    const std::size_t to = gBench->tap->size();
-    pumpUntil([&] { return gBench->tap->size() > to + 2205; });
-    const auto last = gBench->tap->lastSound(from, gBench->tap->size());
-    if (!answered || !last) {
-      state.SkipWithError("no answer or nothing heard");
+    std::optional<double> after;
+    for (int attempt = 0; attempt < 5 && !(after && *after >= 0); ++attempt) {
+      after = opcAfterLastSample();
+      if (!after) break;
+      ++gBench->answers;
+      if (*after < 0) ++gBench->early;
+    }
+    if (!after || *after < 0) {
+      state.SkipWithError(after ? "five answers in a row before the call's last sample" : "no answer or nothing heard");
       return;
     }
-    state.SetIterationTime(seconds(last->second, *answered));
-    if (std::getenv("ZANT_BENCH_VERBOSE"))
-      std::fprintf(stderr, "opc %.3f ms\n", 1e3 * seconds(last->second, *answered));
-    state.counters["early"] += *answered < last->second ? 1 : 0;
+    state.SetIterationTime(*after);
   }
 }
 
@@ -335,12 +297,16 @@ int main(int argc, char** argv) {
   bench.client = std::make_unique<Client>(bench.remote->port());
   bench.form->ChannelButtons[kChannel]->installEventFilter(&bench.watch);
   // Mode 1: a channel call of ten blocks.
-  bench.client->send("MODE 1\n");
-  pumpUntil([&] { return bench.form->CurrentMode == 1; });
+  bench.client->send("MODE " + std::to_string(kMode) + "\n");
+  pumpUntil([&] { return bench.form->CurrentMode == kMode; });
+  bench.call = sequenceSamples(zant::channelSequence(kMode, kChannel));
+  bench.head = sequenceHead(zant::channelSequence(kMode, kChannel));
   gBench = &bench;
   benchmark::RunSpecifiedBenchmarks();
   gBench = nullptr;
   benchmark::Shutdown();
+  if (bench.answers > 0)
+    std::printf("*OPC? answers before the call's last sample: %d of %d\n", bench.early, bench.answers);
   bench.client.reset();
   bench.remote.reset();
   bench.form->FormDestroy();

@@ -6,8 +6,10 @@
 // espeak-ng in Russian and English, read back as zant-decode reads a file.
 #include "console/Sequences.h"
 #include "decode/AudioFile.h"
+#include "sentences.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -223,73 +225,104 @@ class MusicLike : public Source {
   int tidy_ = 0;
 };
 
-// Speech: espeak-ng speaks Russian and English text in changing voices,
-// speeds and pitches, into WAV files in a private directory; each is read
-// back through readAudioFile (resampled to the console's rate) and the
-// samples go out in turn. Empty when espeak-ng cannot be run.
+// Speech that never repeats: espeak-ng speaks pieces of newly made text
+// (SentenceMaker, twenty sentences a piece, Russian or English), each in a
+// voice, speed, pitch and word gap of its own, at its own rate of 22050 Hz,
+// into a WAV file in a private directory; each is read back through
+// readAudioFile, as zant-decode reads a file, at a loudness of its own, and
+// its samples go out in turn. The constructor speaks the first `ahead`
+// seconds; fill speaks the next piece whenever the last one has gone out.
+// A failure of espeak-ng or of the reading is kept (failed()) and the rest
+// is silence.
 class Speech : public Source {
  public:
-  // At least `seconds` of speech.
-  Speech(double seconds, std::uint32_t seed) {
-    static const char* const kRussian =
-        "Дежурный по станции, примите поезд на второй путь. Стрелки переведены, сигнал открыт. "
-        "Машинист, снизьте скорость до сорока километров в час на перегоне у моста. "
-        "Вагон номер семь отцепите на запасном пути, осмотрите тормоза и доложите. "
-        "Связь неустойчивая, повторите последнее сообщение медленнее. "
-        "Ремонтная бригада выходит на участок в четырнадцать часов тридцать минут. "
-        "Проверьте исправность радиостанции перед отправлением и сделайте запись в журнале. "
-        "Погода ухудшается, на перевале снег, будьте внимательны на спуске. ";
-    static const char* const kEnglish =
-        "Station control, the freight train is holding at the outer signal and waits for the road. "
-        "Driver, reduce speed to forty kilometres an hour across the bridge and report when clear. "
-        "The maintenance crew will leave the depot at half past two with the inspection car. "
-        "Say again, your last message was broken, the channel is very noisy this morning. "
-        "Check the radio set before departure, sign the log book, and keep the handset on the hook. "
-        "Snow is falling on the pass, watch the brakes on the long descent to the valley. ";
-    static const char* const kVoices[] = {"ru", "ru+m3", "ru+f2", "ru+f4", "en", "en-us+m2", "en+f3", "en-us+f1"};
-    std::mt19937 rng(seed);
+  Speech(double ahead, std::uint32_t seed) : sentences_(seed), rng_(seed) {
     char dirTemplate[] = "/tmp/zant-speech.XXXXXX";
-    if (!mkdtemp(dirTemplate)) return;
-    const std::filesystem::path dir(dirTemplate);
-    const std::string textRu = (dir / "ru.txt").string(), textEn = (dir / "en.txt").string();
-    writeText(textRu, kRussian);
-    writeText(textEn, kEnglish);
-    for (int i = 0; double(samples_.size()) < seconds * kSampleRate && i < 400; ++i) {
-      const std::string voice = kVoices[i % 8];
-      const std::string wav = (dir / ("speech" + std::to_string(i) + ".wav")).string();
-      const int speed = std::uniform_int_distribution<int>(120, 220)(rng);
-      const int pitch = std::uniform_int_distribution<int>(10, 90)(rng);
-      const std::string command = "espeak-ng -v " + voice + " -s " + std::to_string(speed) + " -p " +
-                                  std::to_string(pitch) + " -w " + wav + " -f " + (voice[0] == 'r' ? textRu : textEn) +
-                                  " >/dev/null 2>&1";
-      if (std::system(command.c_str()) != 0) break;
-      // Louder and quieter speakers.
-      const double gain = std::pow(10.0, std::uniform_real_distribution<double>(-30.0, 6.0)(rng) / 20.0);
-      const std::string fault = readAudioFile(wav, kSampleRate, [&](std::span<const std::int16_t> s) {
-        for (const std::int16_t v : s) samples_.push_back(std::clamp(gain * v, -32768.0, 32767.0));
-      });
-      if (!fault.empty()) break;
-      std::filesystem::remove(wav);
+    if (!mkdtemp(dirTemplate)) {
+      failed_ = true;
+      return;
     }
-    std::filesystem::remove_all(dir);
+    dir_ = dirTemplate;
+    while (!failed_ && double(samples_.size()) < ahead * kSampleRate) speakPiece();
   }
-  double seconds() const { return double(samples_.size()) / kSampleRate; }
+  ~Speech() override {
+    std::error_code ignored;  // a directory left behind in /tmp harms nothing
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+  Speech(const Speech&) = delete;
+  Speech& operator=(const Speech&) = delete;
+
+  // Everything spoken so far, in seconds.
+  double seconds() const { return double(spoken_) / kSampleRate; }
+  int pieces() const { return pieces_; }
+  // Wall-clock seconds spent running espeak-ng and reading its files.
+  double speakingSeconds() const { return speaking_; }
+  const SentenceMaker& sentences() const { return sentences_; }
+  bool failed() const { return failed_; }
+
   void fill(std::span<double> out) override {
     for (double& x : out) {
-      x = samples_.empty() ? 0.0 : samples_[next_];
-      next_ = samples_.empty() ? 0 : (next_ + 1) % samples_.size();
+      if (next_ == samples_.size() && !failed_) {
+        samples_.clear();
+        next_ = 0;
+        speakPiece();
+      }
+      x = next_ < samples_.size() ? samples_[next_++] : 0.0;
     }
   }
 
  private:
-  static void writeText(const std::string& path, const char* text) {
-    if (FILE* f = std::fopen(path.c_str(), "w")) {
-      std::fputs(text, f);
+  void speakPiece() {
+    static constexpr const char* kRussianVoices[] = {"ru", "ru-lv"};
+    static constexpr const char* kEnglishVoices[] = {"en-gb",          "en-us",          "en-gb-scotland", "en-gb-x-rp",
+                                                     "en-gb-x-gbclan", "en-gb-x-gbcwmd", "en-029",         "en-us-nyc"};
+    static constexpr const char* kVariants[] = {"",         "+m1",      "+m2",     "+m3",      "+m4",    "+m5",
+                                                "+m6",      "+m7",      "+f1",     "+f2",      "+f3",    "+f4",
+                                                "+f5",      "+adam",    "+boris",  "+david",   "+linda", "+steph",
+                                                "+grandma", "+grandpa", "+michel", "+norbert", "+paul",  "+victor"};
+    const auto t0 = std::chrono::steady_clock::now();
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); };
+    const bool russian = uniform(0, 1) == 0;
+    const std::string voice = std::string(russian ? kRussianVoices[uniform(0, 1)] : kEnglishVoices[uniform(0, 7)]) +
+                              kVariants[uniform(0, int(std::size(kVariants)) - 1)];
+    const std::string text = (dir_ / "piece.txt").string(), wav = (dir_ / "piece.wav").string();
+    if (FILE* f = std::fopen(text.c_str(), "w")) {
+      std::fputs(sentences_.text(russian, 20).c_str(), f);
       std::fclose(f);
     }
+    const std::string command = "espeak-ng -v " + voice + " -s " + std::to_string(uniform(110, 230)) + " -p " +
+                                std::to_string(uniform(10, 90)) + " -g " + std::to_string(uniform(0, 6)) + " -w " +
+                                wav + " -f " + text + " >/dev/null 2>&1";
+    // Louder and quieter speakers.
+    const double gain = std::pow(10.0, std::uniform_real_distribution<double>(-30.0, 6.0)(rng_) / 20.0);
+    const std::size_t before = samples_.size();
+    const std::string fault =
+        std::system(command.c_str()) != 0
+            ? "espeak-ng failed"
+            : readAudioFile(wav, kSampleRate, [&](std::span<const std::int16_t> s) {
+                for (const std::int16_t v : s)
+                  samples_.push_back(std::int16_t(std::clamp(std::lrint(gain * v), -32768L, 32767L)));
+              });
+    if (!fault.empty() || samples_.size() == before) {
+      std::fprintf(stderr, "speech: %s (voice %s)\n", fault.empty() ? "espeak-ng said nothing" : fault.c_str(),
+                   voice.c_str());
+      failed_ = true;
+    }
+    spoken_ += std::int64_t(samples_.size() - before);
+    ++pieces_;
+    speaking_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  std::vector<double> samples_;
+
+  SentenceMaker sentences_;
+  std::mt19937 rng_;
+  std::filesystem::path dir_;
+  // Spoken and not yet given out, from next_ on.
+  std::vector<std::int16_t> samples_;
   std::size_t next_ = 0;
+  std::int64_t spoken_ = 0;
+  int pieces_ = 0;
+  double speaking_ = 0;
+  bool failed_ = false;
 };
 
 // How long each no-false-report input runs: half an hour, a shorter one
