@@ -45,14 +45,22 @@ wait_line '"kind":"channel","modes":\[1\],"channel":27,.*"hz":1071.0[0-9],.*"hz"
 # The newest row (channel 27) is on top: select it and copy.
 geo=$(xdotool getwindowgeometry --shell "$JOURNAL_WIN")
 jx=$(echo "$geo" | sed -n 's/^X=//p'); jy=$(echo "$geo" | sed -n 's/^Y=//p')
-xdotool mousemove $((jx + 40)) $((jy + 40)) sleep 0.1 click 1 sleep 0.2 key ctrl+c
+# Slow builds (the sanitizers) may take the first copy before the click has
+# selected the row, and the clipboard reader takes a while to start: the copy
+# is asked again every three seconds, up to a deadline.
+want_row=$'^[0-9:.]*\tchannel\t1\t27\t1071.0[0-9]\t250.1\t'
 row=
-for i in $(seq 40); do
-  row=$("$TOOLS/clipread" 2>/dev/null || true)
-  echo "$row" | grep -q $'^[0-9:.]*\tchannel\t1\t27\t1071.0[0-9]\t250.1\t' && break
-  sleep 0.1
+deadline=$((SECONDS + 20))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  xdotool mousemove $((jx + 40)) $((jy + 40)) sleep 0.1 click 1 sleep 0.2 key ctrl+c
+  again=$((SECONDS + 3))
+  while [ "$SECONDS" -lt "$again" ]; do
+    row=$("$TOOLS/clipread" 2>/dev/null || true)
+    echo "$row" | grep -q "$want_row" && break 2
+    sleep 0.1
+  done
 done
-echo "$row" | grep -q $'^[0-9:.]*\tchannel\t1\t27\t1071.0[0-9]\t250.1\t' || fail "copied row: '$row'"
+echo "$row" | grep -q "$want_row" || fail "copied row: '$row'"
 e2e_close_expect "$ZANT_WIN" 0
 # Records printed after the second call, up to the close, are extra too.
 [ "$(grep -c '"kind"' "$E2E_TMP/zant.out")" = 2 ] || { cat "$E2E_TMP/zant.out" >&2; fail "other records by the close"; }
