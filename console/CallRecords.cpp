@@ -3,23 +3,13 @@
 #include "decode/LiveRecogniser.h"
 #include "monitor/ALAudioIn.h"
 
-#include <QMetaObject>
-#include <QPointer>
-
 namespace zant {
 
 CallRecords::CallRecords(QObject* parent) : QObject(parent) {
-  // The recogniser's thread posts each record to this object's thread; a
-  // record that arrives after this object is gone is dropped.
-  QPointer<CallRecords> self(this);
-  recogniser_ = std::make_unique<decode::LiveRecogniser>([self](const decode::Record& r) {
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, r] {
-          if (self) self->deliver(r);
-        },
-        Qt::QueuedConnection);
-  });
+  // The recogniser's thread posts each record to this object's thread;
+  // records still queued when this object goes are dropped with it.
+  recogniser_ = std::make_unique<decode::LiveRecogniser>(
+      [this](const decode::Record& r) { deliveries_.post([this, r] { deliver(r); }); });
 }
 
 CallRecords::~CallRecords() = default;

@@ -3,6 +3,7 @@
 // user-interface thread to every listener (the printed lines, the journal,
 // later remote control), in the order they were recognised.
 #include "decode/Record.h"
+#include "threads/CrossThreadCall.h"
 
 #include <QObject>
 
@@ -35,6 +36,10 @@ class CallRecords : public QObject {
   void deliver(const decode::Record& record);
 
   std::vector<Listener> listeners_;
+  // Written by the recogniser's thread (post), run on this object's thread;
+  // one element is one record's delivery. Declared before the recogniser,
+  // which stops its thread when it goes, so that nothing posts to it after.
+  threads::CrossThreadCall deliveries_;
   std::unique_ptr<decode::LiveRecogniser> recogniser_;
 };
 

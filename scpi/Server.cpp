@@ -35,10 +35,7 @@ class Listener : public QTcpServer {
 Server::Server(Instrument& instrument, RecordSource& records, QObject* parent)
     : QObject(parent), instrument_(instrument), records_(records) {
   // The notice comes from the sound thread: it only posts.
-  instrument_.watchIdle([this] {
-    QMetaObject::invokeMethod(
-        this, [this] { outputMayBeIdle(); }, Qt::QueuedConnection);
-  });
+  instrument_.watchIdle([this] { idleNotices_.post([this] { outputMayBeIdle(); }); });
   // A record comes from inside whatever delivered it, maybe a command's
   // pending events: the waiting sessions go on from a turn of their own.
   // A record dropped unread is an error of the instrument's, as a full

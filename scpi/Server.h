@@ -8,6 +8,7 @@
 #include "scpi/Limits.h"
 #include "scpi/ListenAddress.h"
 #include "scpi/StatusModel.h"
+#include "threads/CrossThreadCall.h"
 
 #include <QObject>
 #include <QString>
@@ -72,6 +73,9 @@ class Server : public QObject {
   std::vector<ClientConnection*> clients_;
   bool reapPosted_ = false;
   bool anyClients_ = false;  // as last said to the instrument
+  // Posted by the sound thread (the instrument's idle notice), run on the
+  // user-interface thread; one element is one notice.
+  threads::CrossThreadCall idleNotices_;
 };
 
 }  // namespace zant::scpi

@@ -3,6 +3,17 @@
 
 ZANT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The sanitizers' options for every sanitized run (scripts/test, the planted
+# faults' tests). The thread sanitizer skips the memory accesses of C library
+# calls made by libraries built without it (Qt, libpulse, libxcb, glib):
+# their own loads and stores are never seen, and their locks (futexes,
+# lock-free queues) are not either, so such copies and frees would be checked
+# against hand-overs it cannot see. Their mutex and condition calls are still
+# followed, and every access of our own code is checked.
+ZANT_TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$ZANT_ROOT/scripts/tsan.supp"
+ZANT_ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+ZANT_UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
 # Debian packages the build, the tests and the console need.
 ZANT_PACKAGES=(
   build-essential cmake pkg-config

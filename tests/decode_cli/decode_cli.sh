@@ -115,7 +115,9 @@ done
 # A rate too low is refused before anything is made for it: within a
 # 256 MB address space (not under a sanitizer: both reserve far more
 # address space for their shadow memory than that).
-if ! ldd "$DECODE" | grep -qE 'lib[at]san'; then
+# (ldd's whole output first: grep -q leaving early would break the pipe.)
+libs=$(ldd "$DECODE")
+if ! grep -qE 'lib[at]san' <<<"$libs"; then
   rc=0
   (ulimit -v 262144 && exec "$DECODE" onehz18k.wav) >"$TMP/out" 2>"$TMP/err" || rc=$?
   [ "$rc" = 1 ] && grep -q "sample rate 1 Hz" "$TMP/err" || fail "1 Hz within 256 MB: exit $rc, $(cat "$TMP/err")"
