@@ -8,7 +8,7 @@
 #include "bench/MonitorClock.h"
 #include "bench/WindowEvents.h"
 #include "console/Audio.h"
-#include "console/ToneSynth.h"
+#include "plan/ToneSynth.h"
 #include "console/Unit4.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "console/CallRecords.h"
 
-#include "decode/LiveRecogniser.h"
+#include "monitor/LiveRecogniser.h"
 #include "monitor/ALAudioIn.h"
 
 #include <QMetaObject>
@@ -12,7 +12,7 @@ CallRecords::CallRecords(QObject* parent) : QObject(parent) {
   // The recogniser's thread posts each record to this object's thread; a
   // record that arrives after this object is gone is dropped.
   QPointer<CallRecords> self(this);
-  recogniser_ = std::make_unique<decode::LiveRecogniser>([self](const decode::Record& r) {
+  recogniser_ = std::make_unique<LiveRecogniser>([self](const decode::Record& r) {
     QMetaObject::invokeMethod(
         self.data(),
         [self, r] {

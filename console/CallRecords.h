@@ -12,10 +12,8 @@
 
 namespace zant {
 
-class TALAudioIn;
-namespace decode {
 class LiveRecogniser;
-}
+class TALAudioIn;
 
 class CallRecords : public QObject {
   Q_OBJECT
@@ -35,7 +33,7 @@ class CallRecords : public QObject {
   void deliver(const decode::Record& record);
 
   std::vector<Listener> listeners_;
-  std::unique_ptr<decode::LiveRecogniser> recogniser_;
+  std::unique_ptr<LiveRecogniser> recogniser_;
 };
 
 }  // namespace zant

@@ -15,8 +15,8 @@
 // pointer into shared state across a block; and expect FormDestroy to have
 // run meanwhile (the blocks are gone, nothing more is written).
 #include "console/Audio.h"
-#include "console/Sequences.h"
-#include "console/TonePlan.h"
+#include "plan/Sequences.h"
+#include "plan/TonePlan.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -4,7 +4,7 @@
 // and the manual page carry this text, so they cannot drift from the code.
 //   console_tables --markdown               the README's tables
 //   console_tables --man TEMPLATE OUTPUT    the manual page, its console-tables line replaced
-#include "console/Sequences.h"
+#include "plan/Sequences.h"
 #include "console/StatusText.h"
 #include "console/Unit4.h"
 #include "controls/FreeButton.h"

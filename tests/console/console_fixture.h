@@ -1,7 +1,7 @@
 #pragma once
 // A console window (offscreen) with its tone output open on the private
 // sound server, and helpers to read back and check what a handler sent.
-#include "console/ToneSynth.h"
+#include "plan/ToneSynth.h"
 #include "console/Unit4.h"
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
