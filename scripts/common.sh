@@ -9,7 +9,7 @@ ZANT_PACKAGES=(
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpulse-dev libfftw3-dev
   libsndfile1-dev libsoxr-dev espeak-ng sox
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   pulseaudio pulseaudio-utils
   librsvg2-bin appstream desktop-file-utils lintian man-db
   xvfb xdotool x11-utils x11vnc xauth libx11-dev procps iproute2
