@@ -1,9 +1,9 @@
 #include "decode/Recogniser.h"
 
+#include "fft/FftwRealPlan.h"
 #include "plan/Sequences.h"
 #include "plan/TonePlan.h"
 #include "plan/ToneSynth.h"
-#include "fft/FftwRealPlan.h"
 
 #include <algorithm>
 #include <cmath>

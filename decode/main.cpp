@@ -1,9 +1,9 @@
 // zant-decode [--json] FILE...: the calls recognised in recordings, one
 // record a line.
-#include "plan/Sequences.h"
 #include "audiofile/AudioFile.h"
 #include "decode/Recogniser.h"
 #include "decode/Record.h"
+#include "plan/Sequences.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,10 +4,10 @@
 // and the manual page carry this text, so they cannot drift from the code.
 //   console_tables --markdown               the README's tables
 //   console_tables --man TEMPLATE OUTPUT    the manual page, its console-tables line replaced
-#include "plan/Sequences.h"
 #include "console/StatusText.h"
 #include "console/Unit4.h"
 #include "controls/FreeButton.h"
+#include "plan/Sequences.h"
 
 #include <QApplication>
 
@@ -88,7 +88,8 @@ Table otherTable(zant::TForm1& form) {
     row(caption(form, zant::button::kFirstService + tag - 1),
         [&](int m) { return sends(zant::serviceSequence(m, tag)) + "; " + quoted(zant::serviceStatus(tag)); });
   }
-  row(caption(form, zant::button::kClear), [&](int m) { return sends(zant::clearSequence(m)) + "; " + quoted(zant::clearStatus(m)); });
+  row(caption(form, zant::button::kClear),
+      [&](int m) { return sends(zant::clearSequence(m)) + "; " + quoted(zant::clearStatus(m)); });
   row(caption(form, zant::button::kTransmit), [&](int m) {
     if (m == 0) return "the 3300 Hz pilot stream on; " + quoted(zant::transmitStatus(m));
     return sends(zant::transmitSequence()) + "; " + quoted(zant::transmitStatus(m));
@@ -99,9 +100,11 @@ Table otherTable(zant::TForm1& form) {
   });
   row(caption(form, zant::button::kTalk) + " (held)", [&](int m) {
     if (m == 0) return std::string("the pilot stream while held");
-    return caption(form, zant::button::kTransmit) + " when pressed, " + caption(form, zant::button::kReceive) + " when released";
+    return caption(form, zant::button::kTransmit) + " when pressed, " + caption(form, zant::button::kReceive) +
+           " when released";
   });
-  row(caption(form, zant::button::mode(0)) + ", " + caption(form, zant::button::mode(1)) + ", " + caption(form, zant::button::mode(2)),
+  row(caption(form, zant::button::mode(0)) + ", " + caption(form, zant::button::mode(1)) + ", " +
+          caption(form, zant::button::mode(2)),
       [&](int m) { return "selects this mode; " + quoted(zant::modeStatus(m)); });
   return t;
 }

@@ -57,7 +57,8 @@ std::string messageCaseName(const ::testing::TestParamInfo<Case>& info) {
   std::string text = caseNamePart(info.param.message);
   while (!text.empty() && text.back() == '_') text.pop_back();
   while (!text.empty() && text.front() == '_') text.erase(0, 1);
-  if (text.empty()) return std::string(info.param.message).empty() ? caseName(info.index, "empty") : caseName(info.index);
+  if (text.empty())
+    return std::string(info.param.message).empty() ? caseName(info.index, "empty") : caseName(info.index);
   return caseName(info.index, text);
 }
 
@@ -152,12 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Query{"TALK ON;TALK?;PILOT?", {"1", "1"}}, Query{"DISP:STAT?", {"\"Mode ZANT\""}},
                       Query{"display:frequency?", {"\"01071\""}}, Query{"MEAS:FREQ?", {"1071"}},
                       Query{"MEASURE:FREQUENCY?", {"1071"}}, Query{"SYST:VERS?", {"1999.0"}},
-                      Query{"system:version?", {"1999.0"}},
-                      Query{"SYST:ERR?", {"0,\"No error\""}}, Query{"SYSTEM:ERROR:NEXT?", {"0,\"No error\""}},
-                      Query{"SYST:ERR:COUN?", {"0"}}, Query{"*TST?", {"0"}}, Query{"*ESE?", {"0"}},
-                      Query{"*SRE?", {"0"}}, Query{"*ESE 36;*ESE?", {"36"}}, Query{"DEC:COUN?", {"0"}},
-                      Query{"DECODE:NEXT?", {""}}, Query{"DEC:NEXT? 0", {""}}, Query{"DEC:NEXT? 0.0", {""}},
-                      Query{"*OPC?", {"1"}},
+                      Query{"system:version?", {"1999.0"}}, Query{"SYST:ERR?", {"0,\"No error\""}},
+                      Query{"SYSTEM:ERROR:NEXT?", {"0,\"No error\""}}, Query{"SYST:ERR:COUN?", {"0"}},
+                      Query{"*TST?", {"0"}}, Query{"*ESE?", {"0"}}, Query{"*SRE?", {"0"}},
+                      Query{"*ESE 36;*ESE?", {"36"}}, Query{"DEC:COUN?", {"0"}}, Query{"DECODE:NEXT?", {""}},
+                      Query{"DEC:NEXT? 0", {""}}, Query{"DEC:NEXT? 0.0", {""}}, Query{"*OPC?", {"1"}},
                       // the path: a header without ':' continues the last one's
                       Query{"DISP:STAT?;FREQ?", {"\"Mode ZANT\"", "\"01071\""}},
                       Query{"SYST:ERR?;*ESE?;ERR:COUN?;:MODE?", {"0,\"No error\"", "0", "0", "0"}},
