@@ -158,8 +158,8 @@ class OutputConnection {
   bool timingKnown_ = false;
   bool idleBuffer_ = false;             // the idle buffer was asked for last
   bool bufferAnswered_ = true;          // the server answered the last change of buffer
-  bool takenAnswered_ = false;
-  bool keepPrompt_ = false;             // keepPrompt: the idle buffer is not asked for          // the server answered serverTaken's question
+  bool takenAnswered_ = false;          // the server answered serverTaken's question
+  bool keepPrompt_ = false;             // keepPrompt: the idle buffer is not asked for
   pa_time_event* idleTimer_ = nullptr;  // asks for the idle buffer when it fires
   std::vector<char> silence_;           // one pad of zeros, made at open
   // Written by write and padEnd (caller thread), sent on the sound thread

@@ -2,13 +2,12 @@
 // The three calls a stream component passes downstream: stream start with the
 // format, one call per data buffer, end of stream. A sender catches and
 // discards whatever a receiver throws during a data call.
+#include "plan/Blocks.h"
+
 #include <cstdint>
 #include <span>
 
 namespace zant {
-
-// The one sample rate of everything the console sends and records.
-inline constexpr int kSampleRate = 22050;
 
 struct StreamFormat {
   int sampleRate = kSampleRate;

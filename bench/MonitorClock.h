@@ -15,8 +15,8 @@
 // own capture does, and sound would reach the monitor sooner than it does
 // for the operator.
 #include "audio/StreamReceiver.h"
-#include "console/Sequences.h"
-#include "console/ToneSynth.h"
+#include "plan/Sequences.h"
+#include "plan/ToneSynth.h"
 
 #include <pulse/simple.h>
 

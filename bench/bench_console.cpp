@@ -8,8 +8,8 @@
 #include "bench/MonitorClock.h"
 #include "bench/WindowEvents.h"
 #include "console/Audio.h"
-#include "console/ToneSynth.h"
 #include "console/Unit4.h"
+#include "plan/ToneSynth.h"
 
 #include <QApplication>
 

@@ -3,9 +3,8 @@
 // on a recording dense with calls in noise (lines followed chunk by chunk,
 // tones measured again as they end); the spectrum analyser's cost of the
 // same block is the baseline measured in the same run.
-#include "tests/decode/decode_support.h"
-
 #include "monitor/ALSpectrum.h"
+#include "tests/decode/decode_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,9 +73,7 @@ void BM_AnalyseBlock1024(benchmark::State& state) {
   zant::TALSpectrum analyser;
   double sum = 0.0;
   analyser.setOutput(&view);
-  analyser.OnFrequencyResult = [&sum](zant::TALSpectrum*, std::int32_t, double frequency, double) {
-    sum += frequency;
-  };
+  analyser.OnFrequencyResult = [&sum](zant::TALSpectrum*, std::int32_t, double frequency, double) { sum += frequency; };
   analyser.streamStart(zant::StreamFormat{});
   // The block of the analyser's own benchmark: a 1000 Hz tone.
   std::vector<std::int16_t> block(1024);

@@ -12,7 +12,7 @@
 // Prints "latency ms over R right records (R right of N sent, ...): median
 // M, p90 P, max X"; exit status 1 when no record was right.
 #include "bench/BenchStats.h"
-#include "decode/LiveRecogniser.h"
+#include "monitor/LiveRecogniser.h"
 #include "tests/decode/decode_support.h"
 
 #include <chrono>
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   std::vector<std::optional<double>> latencyMs(seqs.size());
   int unknown = 0, wrong = 0, again = 0;
   Clock::time_point t0;  // the instant sample 0 began at the input
-  LiveRecogniser live([&](const Record& r) {
+  zant::LiveRecogniser live([&](const Record& r) {
     const auto now = Clock::now();
     const std::lock_guard guard(lock);
     if (std::getenv("ZANT_LATENCY_EACH")) std::fprintf(stderr, "%s\n", toJson(r).c_str());

@@ -59,5 +59,6 @@ for ((r = 0; r < rounds; r++)); do
 done
 for commit in "$@"; do
   # shellcheck disable=SC2086
-  echo "$commit: median $(printf '%s\n' ${times[$commit]} | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }') s"
+  m=$(printf '%s\n' ${times[$commit]} | zant_median)
+  echo "$commit: median ${m:-FAILED} s"
 done

@@ -2,12 +2,12 @@
 # What watching the input costs: the console under Xvfb with a private sound
 # server and a steady 1 kHz tone playing into the sink, against a minimal Qt
 # window that redraws a 1024-point polyline ten times a second, in the same
-# run. CPU comes from /proc/<pid>/stat (user + system time) over the same
-# window of SECONDS for each program, after WARM seconds of start-up; the
-# sound server's and the X server's share is what they use beyond an idle
-# phase with the tone alone. RSS (VmRSS) of the console is read at 1 min
-# after its start and at the end; the console keeps running SOAK seconds
-# after its CPU window so growth after the first minute shows.
+# run. CPU time (zant_cpu_ns) over the same window of SECONDS for each
+# program, after WARM seconds of start-up; the sound server's and the X
+# server's share is what they use beyond an idle phase with the tone alone.
+# RSS (VmRSS) of the console is read at 1 min after its start and at the
+# end; the console keeps running SOAK seconds after its CPU window so growth
+# after the first minute shows.
 #   bench/monitor_cpu.sh [--separate-input] [SECONDS=60] [SOAK=60]
 # By default the console records the monitor of the sink it plays into, as
 # in the tests, so its own tone output (an 80 ms buffer) sets how often the
@@ -32,7 +32,6 @@ TONEGEN=$BUILD/tests/tonegen
 for p in "$ZANT" "$BASE" "$TONEGEN"; do
   [ -x "$p" ] || { echo "missing $p (build the targets zant, minimal_scope and tonegen)" >&2; exit 1; }
 done
-HZ=$(getconf CLK_TCK)
 TMP=$(mktemp -d /tmp/zant-monitor-cpu.XXXXXX)
 
 PLAY_PID= APP_PID=
@@ -46,28 +45,28 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
-# Per cent of one core for a tick count over $2 seconds (default SECS).
-pct() { awk -v t="$1" -v hz="$HZ" -v s="${2:-$SECS}" 'BEGIN {printf "%.2f", 100 * t / hz / s}'; }
+# Per cent of one core for nanoseconds of CPU time over $2 seconds (default SECS).
+pct() { zant_cpu_share "$1" "${2:-$SECS}"; }
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.2f", b - a}'; }
-# Ticks of the sound server and of the X server, "pulse x".
-servers_ticks() { echo "$(zant_proc_ticks /proc/$ZANT_PULSE_PID) $(zant_proc_ticks /proc/$ZANT_XVFB_PID)"; }
+# CPU time of the sound server and of the X server, "pulse x".
+servers_ns() { echo "$(zant_cpu_ns "$ZANT_PULSE_PID") $(zant_cpu_ns "$ZANT_XVFB_PID")"; }
 # Difference of two "pulse x" pairs, and the sum of a pair.
 minus() { echo $(( $1 - $3 )) $(( $2 - $4 )); }
 sum() { echo $(( $1 + $2 )); }
 
-# Ticks of every thread of $1, "tid comm ticks" per line.
-thread_ticks() {
+# CPU time of every thread of $1, "tid comm nanoseconds" per line.
+thread_ns() {
   local t
   for t in /proc/"$1"/task/*; do
     local name; name=$(tr ' ' '_' <"$t/comm")
     [ "${t##*/}" = "$1" ] && name="$name(main)"
-    echo "${t##*/} $name $(zant_proc_ticks "$t")"
+    echo "${t##*/} $name $(zant_cpu_ns "$1/task/${t##*/}")"
   done
 }
 
 # Runs one program for WARM + SECS (+ extra) seconds and measures it.
-# Sets APP_TICKS, SRV_TICKS, APP_SECS (the window's measured length),
+# Sets APP_NS, SRV_NS, APP_SECS (the window's measured length),
 # RSS_1MIN, RSS_END, RSS_MAX; writes the
 # per-thread table to $TMP/$name.threads.
 measure() {
@@ -81,11 +80,11 @@ measure() {
     t=$((t + 1))
     kill -0 "$APP_PID" 2>/dev/null || { cat "$TMP/$name.out" >&2; echo "$name ended early" >&2; exit 1; }
     if [ $t -eq $WARM ]; then
-      w0=$(now); a0=$(zant_proc_ticks /proc/$APP_PID); s0=$(servers_ticks); thread_ticks $APP_PID >"$TMP/$name.t0"
+      w0=$(now); a0=$(zant_cpu_ns "$APP_PID"); s0=$(servers_ns); thread_ns $APP_PID >"$TMP/$name.t0"
     fi
     if [ $t -eq $((WARM + SECS)) ]; then
-      APP_TICKS=$(( $(zant_proc_ticks /proc/$APP_PID) - a0 )); SRV_TICKS=$(minus $(servers_ticks) $s0); APP_SECS=$(since "$w0")
-      thread_ticks $APP_PID >"$TMP/$name.t1"
+      APP_NS=$(( $(zant_cpu_ns "$APP_PID") - a0 )); SRV_NS=$(minus $(servers_ns) $s0); APP_SECS=$(since "$w0")
+      thread_ns $APP_PID >"$TMP/$name.t1"
     fi
     local r; r=$(rss_kib $APP_PID)
     [ "$r" -gt "$RSS_MAX" ] && RSS_MAX=$r
@@ -95,7 +94,7 @@ measure() {
   kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true; APP_PID=
   # Busiest threads over the CPU window.
   join <(sort "$TMP/$name.t0") <(sort "$TMP/$name.t1") |
-    awk '{print $5 - $3, $2}' | sort -rn | head -6 >"$TMP/$name.threads"
+    awk '{printf "%.1f %s\n", ($5 - $3) / 1e6, $2}' | sort -rn | head -6 >"$TMP/$name.threads"
 }
 
 zant_pulse_start
@@ -112,16 +111,16 @@ fi
 PLAY_PID=$!
 
 echo "monitor_cpu: ${SECS} s per phase after ${WARM} s of start-up, console soak ${SOAK} s," \
-  "recording $(pactl get-default-source), tone into $SINK, CLK_TCK $HZ" >&2
+  "recording $(pactl get-default-source), tone into $SINK" >&2
 # 1. Idle: the tone alone, what the servers use without any window.
 sleep $WARM
-w0=$(now); s0=$(servers_ticks); sleep "$SECS"; IDLE_SRV=$(minus $(servers_ticks) $s0); IDLE_SECS=$(since "$w0")
+w0=$(now); s0=$(servers_ns); sleep "$SECS"; IDLE_SRV=$(minus $(servers_ns) $s0); IDLE_SECS=$(since "$w0")
 # 2. The console.
 measure zant "$SOAK" "$ZANT"
-Z_APP=$APP_TICKS Z_SRV=$SRV_TICKS Z_SECS=$APP_SECS Z_RSS1=$RSS_1MIN Z_RSSE=$RSS_END Z_RSSM=$RSS_MAX
+Z_APP=$APP_NS Z_SRV=$SRV_NS Z_SECS=$APP_SECS Z_RSS1=$RSS_1MIN Z_RSSE=$RSS_END Z_RSSM=$RSS_MAX
 # 3. The yardstick.
 measure base 0 "$BASE"
-B_APP=$APP_TICKS B_SRV=$SRV_TICKS B_SECS=$APP_SECS B_RSSE=$RSS_END
+B_APP=$APP_NS B_SRV=$SRV_NS B_SECS=$APP_SECS B_RSSE=$RSS_END
 
 # Shares in per cent of one core; the servers' extra is their share during a
 # program's window less their share in the idle phase.
@@ -154,7 +153,7 @@ printf '%-34s %10s\n' "servers idle (tone only), %" "$(pct "$(sum $IDLE_SRV)" "$
 echo
 echo "targets: console <= 1.5 %: $(verdict "$z" 1.5); console + servers <= 2.5 %: $(verdict "$(add "$z" "$zx")" 2.5); RSS <= 40 MiB: $(verdict "$(mib "$Z_RSSM")" 40)$([ "$growth" != - ] && echo "; growth <= 1 MiB: $(verdict "$growth" 1)")"
 echo
-echo "console threads over the CPU window (ticks, name):"
+echo "console threads over the CPU window (ms, name):"
 sed 's/^/  /' "$TMP/zant.threads"
 echo "baseline threads:"
 sed 's/^/  /' "$TMP/base.threads"

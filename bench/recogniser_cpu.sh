@@ -6,9 +6,8 @@
 # recogniser on its own thread), each on its own display, which one starts
 # first and on which display alternating; ROUNDS rounds of SECONDS each
 # after WARM seconds of start-up, medians of the rounds and of their
-# differences. CPU from every thread's /proc/<pid>/task/<tid>/schedstat
-# (nanoseconds on a processor); the recogniser's thread (zant-decode) also
-# alone.
+# differences. CPU time from zant_cpu_ns; the recogniser's thread
+# (zant-decode) also alone.
 #   bench/recogniser_cpu.sh [SECONDS=30] [ROUNDS=5]
 # Programs from $ZANT_BUILD (default build/): zant, tests/tonegen.
 set -euo pipefail
@@ -36,15 +35,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # Nanoseconds on a processor of every thread of $1, and of its thread named $2.
-cpu_ns() {
-  local t all=0 named=0 v
-  for t in /proc/"$1"/task/*; do
-    v=$(awk '{print $1}' "$t/schedstat" 2>/dev/null) || continue
-    all=$((all + v))
-    [ "$(cat "$t/comm" 2>/dev/null)" = "$2" ] && named=$((named + v))
-  done
-  echo "$all $named"
-}
+cpu_ns() { echo "$(zant_cpu_ns "$1") $(zant_cpu_ns --named "$2" "$1")"; }
 
 # One round: two consoles side by side over the same seconds, one without
 # and one with the recogniser, so that the machine's drift falls on both
@@ -90,14 +81,18 @@ for r in $(seq "$ROUNDS"); do
   awk -v a="$a" -v b="$b" -v t="$t" -v r="$r" \
     'BEGIN { printf "round %d: %.3f %% without, %.3f %% with\n", r, 100 * a / t, 100 * b / t }' >&2
 done
-awk 'function median(v, n,   i, j, x) {
-       for (i = 2; i <= n; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
-       return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-     }
-     { n++; p[n] = 100 * $1 / $4; w[n] = 100 * $2 / $4; d[n] = w[n] - p[n]; r[n] = 100 * $3 / $4 }
-     END {
-       printf "console without the recogniser: %.3f %% of one core (median of %d)\n", median(p, n), n
-       printf "console with the recogniser: %.3f %% of one core\n", median(w, n)
-       printf "difference: %.3f %% of one core (median of the rounds)\n", median(d, n)
-       printf "recogniser thread alone: %.4f %% of one core\n", median(r, n)
-     }' "$TMP/rows"
+# Each round's shares of one core in per cent: without, with, their
+# difference, the recogniser's thread alone.
+awk '{print 100 * $1 / $4, 100 * $2 / $4, 100 * ($2 - $1) / $4, 100 * $3 / $4}' "$TMP/rows" >"$TMP/shares"
+# The median over the rounds of a column, in the format given; FAILED
+# when there is none.
+median_of() {  # column printf-format
+  local m
+  m=$(awk -v c="$1" '{print $c}' "$TMP/shares" | zant_median)
+  if [ -n "$m" ]; then awk -v m="$m" -v f="$2" 'BEGIN {printf f, m}'; else echo FAILED; fi
+}
+n=$(wc -l <"$TMP/rows")
+echo "console without the recogniser: $(median_of 1 %.3f) % of one core (median of $n)"
+echo "console with the recogniser: $(median_of 2 %.3f) % of one core"
+echo "difference: $(median_of 3 %.3f) % of one core (median of the rounds)"
+echo "recogniser thread alone: $(median_of 4 %.4f) % of one core"

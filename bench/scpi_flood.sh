@@ -102,7 +102,7 @@ with open(lines_file, "w") as f:
 PY
   kill "$APP_PID" 2>/dev/null; wait "$APP_PID" 2>/dev/null || true; APP_PID=
 }
-median() { sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+median() { zant_median; }
 largest() { sort -g | tail -1; }
 ninetieth() { sort -g | awk '{v[NR] = $1} END {if (NR) print v[int(0.9 * (NR - 1)) + 1]}'; }
 figure() {  # file-glob statistic

@@ -2,8 +2,8 @@
 # What the SCPI server costs while nothing happens: the console under Xvfb
 # with a private sound server, idle, without --scpi and with --scpi and one
 # client connected (it asked *IDN? once and keeps the connection open),
-# in alternating rounds of the same length. CPU comes from /proc/<pid>/stat
-# (user + system time) over SECONDS after WARM seconds of start-up.
+# in alternating rounds of the same length. CPU time (zant_cpu_ns) over
+# SECONDS after WARM seconds of start-up.
 #   bench/scpi_idle_cpu.sh [SECONDS=30] [ROUNDS=3]
 # Programs from $ZANT_BUILD (default build/).
 set -euo pipefail
@@ -15,7 +15,6 @@ WARM=5
 BUILD=${ZANT_BUILD:-$ZANT_ROOT/build}
 ZANT=$BUILD/zant
 [ -x "$ZANT" ] || { echo "missing $ZANT" >&2; exit 1; }
-HZ=$(getconf CLK_TCK)
 
 APP_PID= CLIENT_PID=
 cleanup() {
@@ -54,24 +53,26 @@ time.sleep(1e6)' "$port" &
   sleep $((WARM - 1))
   kill -0 "$APP_PID" 2>/dev/null || { echo "console ended early" >&2; exit 1; }
   local t0 t1
-  t0=$(zant_proc_ticks "/proc/$APP_PID"); sleep "$SECS"; t1=$(zant_proc_ticks "/proc/$APP_PID")
+  t0=$(zant_cpu_ns "$APP_PID"); sleep "$SECS"; t1=$(zant_cpu_ns "$APP_PID")
   [ -n "$CLIENT_PID" ] && { kill "$CLIENT_PID"; wait "$CLIENT_PID" 2>/dev/null || true; CLIENT_PID=; }
   kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true; APP_PID=
-  awk -v a="$t0" -v b="$t1" -v hz="$HZ" -v s="$SECS" 'BEGIN {printf "%.3f\n", 100 * (b - a) / hz / s}'
+  zant_cpu_share $((t1 - t0)) "$SECS"
 }
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 zant_pulse_start
 zant_xvfb_start
-echo "scpi_idle_cpu: $ROUNDS rounds of $SECS s each way after $WARM s of start-up, CLK_TCK $HZ" >&2
+echo "scpi_idle_cpu: $ROUNDS rounds of $SECS s each way after $WARM s of start-up" >&2
 plain=() remote=()
 for r in $(seq "$ROUNDS"); do
   plain+=("$(measure plain)")
   remote+=("$(measure scpi)")
   echo "round $r: without ${plain[-1]} %, with --scpi and a client ${remote[-1]} %" >&2
 done
-p=$(printf '%s\n' "${plain[@]}" | median)
-s=$(printf '%s\n' "${remote[@]}" | median)
+p=$(printf '%s\n' "${plain[@]}" | zant_median)
+s=$(printf '%s\n' "${remote[@]}" | zant_median)
+if [ -z "$p" ] || [ -z "$s" ]; then
+  echo "idle console CPU: FAILED"
+  exit 1
+fi
 echo "idle console CPU, median: without $p % of one core, with --scpi and one client $s %"
-echo "with less without: $(awk -v a="$s" -v b="$p" 'BEGIN {printf "%.3f", a - b}') % of one core" \
-  "(one tick over the window is $(awk -v hz="$HZ" -v s="$SECS" 'BEGIN {printf "%.3f", 100 / hz / s}') %)"
+echo "with less without: $(awk -v a="$s" -v b="$p" 'BEGIN {printf "%.3f", a - b}') % of one core"

@@ -13,8 +13,8 @@
 # last phases run the minimal Qt scope window in each set-up, the yardstick
 # of the console's own CPU, and beside it the same window drawing what it
 # records (bench/recording_scope: the least a program showing the input
-# must do, 1024-sample fragments as the console's capture). CPU is read
-# from /proc/<pid>/task/*/schedstat (nanoseconds).
+# must do, 1024-sample fragments as the console's capture). CPU time comes
+# from zant_cpu_ns.
 #   bench/server_idle.sh [--server=pipewire] [ROUNDS=5] [WINDOW=15]
 # Programs from $ZANT_BUILD (default build/): zant, bench/minimal_scope,
 # bench/recording_scope, tests/tonegen. With ZANT_BEFORE=<another zant> (an
@@ -69,18 +69,6 @@ fi
 pactl load-module module-null-sink sink_name=zant_in rate=22050 channels=1 format=s16le norewinds=1 >/dev/null
 zant_xvfb_start
 
-# CPU time in nanoseconds of every thread of the given processes.
-cpu_ns() {
-  local p t sum=0
-  for p in "$@"; do
-    for t in /proc/"$p"/task/*/schedstat; do
-      [ -r "$t" ] && sum=$((sum + $(cut -d' ' -f1 "$t" 2>/dev/null || echo 0)))
-    done
-  done
-  echo "$sum"
-}
-# Per cent of one core for a difference of nanoseconds over seconds.
-pct() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.3f", 100 * n / 1e9 / s}'; }
 now() { date +%s.%N; }
 
 player() {  # sink
@@ -107,15 +95,15 @@ phase() {
   sleep "$WARM"
   local servers; servers=$(server_pids | sort -u | tr '\n' ' ')
   # shellcheck disable=SC2086
-  s0=$(cpu_ns $servers); a0=0; [ -n "$APP" ] && a0=$(cpu_ns "$APP")
+  s0=$(zant_cpu_ns $servers); a0=0; [ -n "$APP" ] && a0=$(zant_cpu_ns "$APP")
   t0=$(now)
   sleep "$WINDOW"
   secs=$(awk -v a="$t0" -v b="$(now)" 'BEGIN {print b - a}')
   # shellcheck disable=SC2086
-  local s1; s1=$(cpu_ns $servers)
+  local s1; s1=$(zant_cpu_ns $servers)
   local app=-
-  [ -n "$APP" ] && app=$(pct $(( $(cpu_ns "$APP") - a0 )) "$secs")
-  echo "$name $(pct $((s1 - s0)) "$secs") $app" >>"$TMP/results"
+  [ -n "$APP" ] && app=$(zant_cpu_share $(( $(zant_cpu_ns "$APP") - a0 )) "$secs")
+  echo "$name $(zant_cpu_share $((s1 - s0)) "$secs") $app" >>"$TMP/results"
   stop_phase
 }
 
@@ -152,7 +140,12 @@ for r in $(seq "$ROUNDS"); do
   echo "server_idle: round $r done" >&2
 done
 
-median() { sort -n | awk '{a[NR] = $1} END {if (NR == 0) print "-"; else print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+# The median, or "-" when there is none.
+median() {
+  local m
+  m=$(zant_median)
+  echo "${m:--}"
+}
 col() { awk -v p="$1" -v c="$2" '$1 == p {print $c}' "$TMP/results" | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 verdict() { awk -v v="$1" -v lim="$2" 'BEGIN {print (v != "-" && v <= lim) ? "ok" : "OVER"}'; }

@@ -22,7 +22,7 @@ zant_pulse_start
 zant_xvfb_start
 export QT_QPA_PLATFORM=xcb
 
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+median() { printf '%s\n' "$@" | zant_median; }
 
 # measure NAME STARTWATCH-ARGUMENTS...: one warm-up start, then N measured
 # ones; prints the medians and leaves the painted median in $painted.

@@ -3,7 +3,7 @@
 #include "audio/DeviceError.h"
 #include "audio/PulseContext.h"
 #include "audio/Result.h"
-#include "console/CallOutputs.h"
+#include "console/CallRecords.h"
 #include "console/CloseOnSignal.h"
 #include "console/Options.h"
 #include "console/RemoteControl.h"
@@ -49,15 +49,14 @@ int runConsole(int argc, char** argv) {
   QApplication::setApplicationName("ZANT");
   installFontSubstitutes();
   const CloseOnSignal closeOnSignal;
-  // Made before the window so that they go after it: the capture, stopped
-  // with the window, still ends the recogniser's stream, and what the
-  // recogniser delivers meanwhile still finds the remote clients' queue.
-  scpi::RecordQueue remoteRecords;
-  std::unique_ptr<CallOutputs> calls;
+  // Declared before the window so that they go after it: the capture,
+  // stopped with the window, still ends the recogniser's stream, and what
+  // the recogniser delivers meanwhile still finds its outputs.
+  std::unique_ptr<CallRecords> calls;
   // The console window: its controls, then capture, then FormCreate. A
   // capture failure ends start-up before the window is ever shown.
   TForm1 form;
-  calls = std::make_unique<CallOutputs>(options, *form.ALAudioIn1);
+  calls = std::make_unique<CallRecords>(options, *form.ALAudioIn1);
   const auto started = std::chrono::steady_clock::now();
   try {
     form.Loaded();
@@ -75,8 +74,7 @@ int runConsole(int argc, char** argv) {
   // Remote control when asked for; a port that cannot be had ends start-up.
   std::unique_ptr<RemoteControl> remote;
   if (options.scpi) {
-    if (!(remote = RemoteControl::start(form, remoteRecords, *options.scpi, options.scpiClients))) return 1;
-    calls->addListener([&remoteRecords](const decode::Record& r) { remoteRecords.push(decode::toJson(r)); });
+    if (!(remote = RemoteControl::start(form, calls->remoteQueue(), *options.scpi, options.scpiClients))) return 1;
   }
   // The window shown, and the message loop until it is closed; closing
   // runs FormDestroy.

@@ -2,7 +2,7 @@
 
 #include "audio/PulseContext.h"
 #include "audio/Result.h"
-#include "console/ToneSynth.h"
+#include "plan/ToneSynth.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // mono, 22050 Hz, about 50 ms each) made once when the output opens; the
 // controller fills a block right before writing it.
 #include "audio/OutputConnection.h"
-#include "console/Sequences.h"
+#include "plan/Sequences.h"
 
 #include <array>
 #include <atomic>

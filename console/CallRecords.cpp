@@ -1,23 +1,56 @@
 #include "console/CallRecords.h"
 
-#include "decode/LiveRecogniser.h"
+#include "console/JournalWindow.h"
+#include "console/WindowPlacement.h"
 #include "monitor/ALAudioIn.h"
+#include "monitor/LiveRecogniser.h"
+
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdio>
 
 namespace zant {
 
-CallRecords::CallRecords(QObject* parent) : QObject(parent) {
+CallRecords::CallRecords(const ConsoleOptions& options, TALAudioIn& capture) {
+  if (!options.wantsCalls()) return;
   // The recogniser's thread posts each record to this object's thread;
   // records still queued when this object goes are dropped with it.
-  recogniser_ = std::make_unique<decode::LiveRecogniser>(
+  recogniser_ = std::make_unique<LiveRecogniser>(
       [this](const decode::Record& r) { deliveries_.post([this, r] { deliver(r); }); });
+  capture.addOutput(recogniser_.get());
+  print_ = options.printCalls;
+  if (options.journal) {
+    journal_ = std::make_unique<JournalWindow>();
+    // Closing the console ends the program, journal or not.
+    journal_->setAttribute(Qt::WA_QuitOnClose, false);
+  }
+  queueRemote_ = options.scpi.has_value();
 }
 
 CallRecords::~CallRecords() = default;
 
-void CallRecords::attach(TALAudioIn& capture) { capture.addOutput(recogniser_.get()); }
-
 void CallRecords::deliver(const decode::Record& record) {
-  for (const Listener& l : listeners_) l(record);
+  if (print_) {
+    std::fputs((decode::toJson(record) + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
+  if (journal_) journal_->add(record);
+  if (queueRemote_) remote_.push(decode::toJson(record));
+}
+
+void CallRecords::show(const QWidget& console) {
+  if (!journal_) return;
+  // Placed by frames, the journal's taken as large as the console's (the
+  // window manager has not framed it yet).
+  const QRect consoleFrame = console.frameGeometry();
+  const QSize frame = consoleFrame.size() - console.size();
+  const QScreen* screen = console.screen();
+  const QRect available = screen ? screen->availableGeometry() : consoleFrame;
+  const QRect at = placeBeside(consoleFrame, journal_->size() + frame, available);
+  journal_->resize(at.size() - frame);
+  journal_->move(at.topLeft());
+  journal_->show();
 }
 
 }  // namespace zant

@@ -1,46 +1,54 @@
 #pragma once
-// CallRecords: the recognised calls of the capture, delivered on the
-// user-interface thread to every listener (the printed lines, the journal,
-// later remote control), in the order they were recognised.
+// CallRecords: the recognised calls of the capture and what the console
+// does with them, as its options ask. Without such options nothing at all
+// (no recogniser runs); else the recogniser on its own thread, and on the
+// user-interface thread, in the order recognised, each record printed as a
+// JSON line, added to the journal window, and queued for the remote
+// clients (DECode:NEXT?).
+#include "console/Options.h"
 #include "decode/Record.h"
+#include "scpi/RecordQueue.h"
 #include "threads/CrossThreadCall.h"
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
-#include <vector>
+
+class QWidget;
 
 namespace zant {
 
-class TALAudioIn;
-namespace decode {
+class JournalWindow;
 class LiveRecogniser;
-}
+class TALAudioIn;
 
 class CallRecords : public QObject {
   Q_OBJECT
  public:
-  using Listener = std::function<void(const decode::Record&)>;
-
-  // Makes the recogniser (its thread and transform plan).
-  explicit CallRecords(QObject* parent = nullptr);
+  // Before the capture starts: the recogniser (its thread and transform
+  // plan) becomes one of its consumers.
+  CallRecords(const ConsoleOptions& options, TALAudioIn& capture);
   ~CallRecords() override;
-
-  // Before the capture starts: the recogniser becomes one of its consumers.
-  void attach(TALAudioIn& capture);
-  // Called on the user-interface thread for each record from now on.
-  void addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+  // After the console window is shown: the journal opens beside it, within
+  // the screen the console is on.
+  void show(const QWidget& console);
+  // What the remote clients read; filled while the options ask for remote
+  // control.
+  scpi::RecordQueue& remoteQueue() { return remote_; }
 
  private:
   void deliver(const decode::Record& record);
 
-  std::vector<Listener> listeners_;
+  bool print_ = false;
+  std::unique_ptr<JournalWindow> journal_;
+  bool queueRemote_ = false;
+  scpi::RecordQueue remote_;
   // Written by the recogniser's thread (post), run on this object's thread;
-  // one element is one record's delivery. Declared before the recogniser,
-  // which stops its thread when it goes, so that nothing posts to it after.
+  // one element is one record's delivery.
   threads::CrossThreadCall deliveries_;
-  std::unique_ptr<decode::LiveRecogniser> recogniser_;
+  // Last, so that it goes first: its thread ends before what it feeds and
+  // before anything it posts to.
+  std::unique_ptr<LiveRecogniser> recogniser_;
 };
 
 }  // namespace zant

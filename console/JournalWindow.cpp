@@ -1,6 +1,6 @@
 #include "console/JournalWindow.h"
 
-#include "console/TonePlan.h"
+#include "plan/TonePlan.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,5 +1,6 @@
 #include "console/RemoteControl.h"
 
+#include "console/Buttons.h"
 #include "console/Unit4.h"
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
@@ -17,14 +18,6 @@
 namespace zant {
 
 namespace {
-
-// The window's buttons by their layout numbers (Unit4Layout.cpp).
-constexpr int kClearButton = 31;
-constexpr int kTalkButton = 32;
-constexpr int kFirstServiceButton = 33, kLastServiceButton = 36;
-constexpr int kFirstModeButton = 37;  // modes 0, 1, 2: 37, 38, 39
-constexpr int kTransmitButton = 40;
-constexpr int kReceiveButton = 41;
 
 // A left press or release at the button's centre, delivered as the
 // window delivers the mouse's.
@@ -51,36 +44,36 @@ class ConsoleInstrument final : public scpi::Instrument {
 
   int modeCount() const override { return kModeCount; }
   int channelCount() const override { return kChannelCount; }
-  int serviceCount() const override { return kLastServiceButton - kFirstServiceButton + 1; }
+  int serviceCount() const override { return button::kLastService - button::kFirstService + 1; }
 
   int mode() const override { return form_.CurrentMode; }
-  void selectMode(int mode) override { click(form_.FreeButton(kFirstModeButton + mode)); }
+  void selectMode(int mode) override { click(form_.FreeButton(button::mode(mode))); }
   bool channelVacant(int channel) const override { return !form_.ChannelButtons[channel]->Enabled(); }
   scpi::Unheard sendChannel(int channel) override {
     return heard([&] { click(form_.ChannelButtons[channel]); });
   }
   scpi::Unheard sendService(int tag) override {
     return heard([&] {
-      for (int n = kFirstServiceButton; n <= kLastServiceButton; ++n) {
+      for (int n = button::kFirstService; n <= button::kLastService; ++n) {
         if (form_.FreeButton(n)->Tag() == tag) click(form_.FreeButton(n));
       }
     });
   }
   scpi::Unheard sendClear() override {
-    return heard([&] { click(form_.FreeButton(kClearButton)); });
+    return heard([&] { click(form_.FreeButton(button::kClear)); });
   }
-  bool transmitEnabled() const override { return form_.FreeButton(kTransmitButton)->Enabled(); }
+  bool transmitEnabled() const override { return form_.FreeButton(button::kTransmit)->Enabled(); }
   scpi::Unheard transmit() override {
-    return heard([&] { click(form_.FreeButton(kTransmitButton)); });
+    return heard([&] { click(form_.FreeButton(button::kTransmit)); });
   }
-  bool receiveEnabled() const override { return form_.FreeButton(kReceiveButton)->Enabled(); }
+  bool receiveEnabled() const override { return form_.FreeButton(button::kReceive)->Enabled(); }
   scpi::Unheard receive() override {
-    return heard([&] { click(form_.FreeButton(kReceiveButton)); });
+    return heard([&] { click(form_.FreeButton(button::kReceive)); });
   }
-  bool talking() const override { return form_.FreeButton(kTalkButton)->isPressed(); }
+  bool talking() const override { return form_.FreeButton(button::kTalk)->isPressed(); }
   scpi::Unheard setTalk(bool pressed) override {
     return heard([&] {
-      sendMouse(form_.FreeButton(kTalkButton), pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
+      sendMouse(form_.FreeButton(button::kTalk), pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease);
     });
   }
   bool pilotRunning() const override { return form_.ALSignalGen1->Enabled(); }
@@ -93,7 +86,7 @@ class ConsoleInstrument final : public scpi::Instrument {
   void reset() override {
     if (talking()) {
       form_.SelectMode(0);
-      sendMouse(form_.FreeButton(kTalkButton), QEvent::MouseButtonRelease);
+      sendMouse(form_.FreeButton(button::kTalk), QEvent::MouseButtonRelease);
     }
     form_.ResetToStart();
   }

@@ -26,9 +26,8 @@ class RemoteControl {
   // one line on standard error, when it cannot. A listener other machines
   // can reach is said on standard error too, and so is each client turned
   // away because maxClients are connected. DECode:NEXT? reads the
-  // recognised calls from records, which the recogniser's listener fills
-  // (user-interface thread). The window and the queue must outlive the
-  // remote control.
+  // recognised calls from records, which CallRecords fills (user-interface
+  // thread). The window and the queue must outlive the remote control.
   static std::unique_ptr<RemoteControl> start(TForm1& form, scpi::RecordQueue& records,
                                               const scpi::ListenAddress& where,
                                               int maxClients = scpi::kDefaultMaxClients);

@@ -2,7 +2,7 @@
 // The texts the status display shows for each action, as the controller
 // sets them. One home for them, so what documents or checks the console
 // reads the same texts.
-#include "console/Sequences.h"
+#include "plan/Sequences.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // its tone sequences. User-interface thread only; each call costs one load
 // while the log is off.
 #include "audio/SoundLog.h"
-#include "console/Sequences.h"
+#include "plan/Sequences.h"
 
 #include <cstdint>
 

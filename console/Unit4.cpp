@@ -4,6 +4,7 @@
 
 #include "audio/DeviceError.h"
 #include "audio/Result.h"
+#include "console/Buttons.h"
 #include "console/StatusText.h"
 #include "console/ToneLog.h"
 #include "controls/FreeButton.h"
@@ -263,15 +264,15 @@ void TForm1::FreeButton32MouseUp(TFreeButton*, Qt::MouseButton, ShiftState, QPoi
 
 void TForm1::FreeButton40Click(TFreeButton*) {
   transmitOn(CurrentMode);
-  FreeButton(40)->setButtonEnabled(false);
-  FreeButton(41)->setButtonEnabled(true);
+  FreeButton(button::kTransmit)->setButtonEnabled(false);
+  FreeButton(button::kReceive)->setButtonEnabled(true);
   ALAudioOut1->setEnabled(true);
 }
 
 void TForm1::FreeButton41Click(TFreeButton*) {
   transmitOff(CurrentMode);
-  FreeButton(40)->setButtonEnabled(true);
-  FreeButton(41)->setButtonEnabled(false);
+  FreeButton(button::kTransmit)->setButtonEnabled(true);
+  FreeButton(button::kReceive)->setButtonEnabled(false);
   ALAudioOut1->setEnabled(false);
 }
 
@@ -284,8 +285,8 @@ void TForm1::ResetToStart() {
     if (audio.blocksReady()) audio.ResetWaveOut();
     ALSignalGen1->setEnabled(false);
     ALAudioOut1->setEnabled(false);
-    FreeButton(40)->setButtonEnabled(true);
-    FreeButton(41)->setButtonEnabled(true);
+    FreeButton(button::kTransmit)->setButtonEnabled(true);
+    FreeButton(button::kReceive)->setButtonEnabled(true);
     SelectMode(0);
   });
 }

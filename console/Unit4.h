@@ -15,8 +15,9 @@
 // pointer into shared state across a block; and expect FormDestroy to have
 // run meanwhile (the blocks are gone, nothing more is written).
 #include "console/Audio.h"
-#include "console/Sequences.h"
-#include "console/TonePlan.h"
+#include "console/Buttons.h"
+#include "plan/Sequences.h"
+#include "plan/TonePlan.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -54,7 +55,7 @@ class TForm1 : public QWidget {
   void Loaded();
 
   // ---- controls, by their layout names ----
-  TFreeButton* FreeButton(int n) const { return freeButtons_[n]; }  // 1..41
+  TFreeButton* FreeButton(int n) const { return freeButtons_[n]; }  // 1..41 (Buttons.h)
   QLabel* StaticText(int n) const { return staticTexts_[n]; }       // 1..30
   TBevel* Bevel(int n) const { return bevels_[n]; }                 // 1..6
   TILSegmentText* ILSegmentText1 = nullptr;                         // status, 13 cells
@@ -126,7 +127,7 @@ class TForm1 : public QWidget {
   void transmitOn(ConsoleMode mode);
   void transmitOff(ConsoleMode mode);
 
-  std::array<TFreeButton*, 42> freeButtons_{};
+  std::array<TFreeButton*, button::kLast + 1> freeButtons_{};
   std::array<QLabel*, 31> staticTexts_{};
   std::array<TBevel*, 7> bevels_{};
   bool destroyed_ = false;

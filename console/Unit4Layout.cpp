@@ -2,6 +2,7 @@
 // size, colours, font, caption and tag, the components and their wiring,
 // and the event bindings. Creation order is stacking order.
 #include "console/Bevel.h"
+#include "console/Buttons.h"
 #include "console/Unit4.h"
 #include "controls/ColorValue.h"
 #include "controls/FreeButton.h"
@@ -43,20 +44,20 @@ struct ButtonSpec {
   int tag;
 };
 
-// The lit buttons other than the channel buttons. 41 and 31 keep the
-// default face colour 4473924.
+// The lit buttons other than the channel buttons. Receive and clear keep
+// the default face colour 4473924.
 constexpr ButtonSpec kOtherButtons[] = {
-    {31, "О Т Б О Й", 406, 496, 209, 33, 4473924u, 8, 0},
-    {32, "ТАНГ.", 10, 496, 69, 33, 669890u, 8, 0},
-    {33, "ДСП", 190, 496, 49, 33, 3438629u, 3, 1},
-    {34, "ДНЦ", 241, 496, 49, 33, 12799242u, 3, 2},
-    {35, "ЛОК", 293, 496, 49, 33, 24767u, 3, 3},
-    {36, "РЕМ", 344, 496, 49, 33, 4210816u, 3, 4},
-    {37, ModeCaptions[0], 36, 240, 181, 33, 8411200u, 8, 0},
-    {38, ModeCaptions[1], 232, 240, 181, 33, 271603776u, 8, 0},
-    {39, ModeCaptions[2], 428, 240, 181, 33, 19089010u, 8, 0},
-    {40, "ПРД", 80, 496, 49, 33, 4342527u, 3, 0},
-    {41, "ПРМ", 128, 496, 49, 33, 4473924u, 3, 0},
+    {button::kClear, "О Т Б О Й", 406, 496, 209, 33, 4473924u, 8, 0},
+    {button::kTalk, "ТАНГ.", 10, 496, 69, 33, 669890u, 8, 0},
+    {button::kFirstService, "ДСП", 190, 496, 49, 33, 3438629u, 3, 1},
+    {button::kFirstService + 1, "ДНЦ", 241, 496, 49, 33, 12799242u, 3, 2},
+    {button::kFirstService + 2, "ЛОК", 293, 496, 49, 33, 24767u, 3, 3},
+    {button::kLastService, "РЕМ", 344, 496, 49, 33, 4210816u, 3, 4},
+    {button::mode(0), ModeCaptions[0], 36, 240, 181, 33, 8411200u, 8, 0},
+    {button::mode(1), ModeCaptions[1], 232, 240, 181, 33, 271603776u, 8, 0},
+    {button::mode(2), ModeCaptions[2], 428, 240, 181, 33, 19089010u, 8, 0},
+    {button::kTransmit, "ПРД", 80, 496, 49, 33, 4342527u, 3, 0},
+    {button::kReceive, "ПРМ", 128, 496, 49, 33, 4473924u, 3, 0},
 };
 
 const ButtonSpec& otherButton(int n) {
@@ -130,16 +131,16 @@ void TForm1::createLayout() {
   bevel({1, 2, 232, 617, 254});
   // 2. Channel buttons: numbers run down each column; the layout numbers
   //    only channels 1 to 14 (FormCreate numbers them all).
-  for (int n = 1; n <= kChannelCount; ++n) {
+  for (int n = button::kFirstChannel; n <= button::kLastChannel; ++n) {
     const int c = (n - 1) / 6, r = (n - 1) % 6;
     button(n, kColumnLeft[c], kRowTop[r], 89, 33, n == 2 ? clMoneyGreen : kChannelLayoutColor, 8, "", n <= 14 ? n : 0);
   }
   // 3. Clear, press-to-talk, service calls, modes; then the status frame,
   //    transmit and receive ("ПРМ" over "ПРД"), the frequency frame.
-  for (int n = 31; n <= 39; ++n) other(n);
+  for (int n = button::kClear; n <= button::kLastMode; ++n) other(n);
   bevel({2, 2, 168, 311, 57});
-  other(40);
-  other(41);
+  other(button::kTransmit);
+  other(button::kReceive);
   bevel({6, 316, 168, 300, 57});
   // 4. Number labels, then the displays and views (above the frames and buttons).
   QFont labelFont("Arial");
@@ -203,14 +204,14 @@ void TForm1::bindEvents() {
     Click handler;
   };
   static constexpr ClickBinding kClicks[] = {
-      {1, kChannelCount, &TForm1::FreeButton1Click},  // channel calls
-      {31, 31, &TForm1::FreeButton31Click},           // clear
-      {33, 36, &TForm1::FreeButton33Click},           // service calls
-      {37, 37, &TForm1::FreeButton37Click},           // mode 0
-      {38, 38, &TForm1::FreeButton38Click},           // mode 1
-      {39, 39, &TForm1::FreeButton39Click},           // mode 2
-      {40, 40, &TForm1::FreeButton40Click},           // transmit
-      {41, 41, &TForm1::FreeButton41Click},           // receive
+      {button::kFirstChannel, button::kLastChannel, &TForm1::FreeButton1Click},
+      {button::kClear, button::kClear, &TForm1::FreeButton31Click},
+      {button::kFirstService, button::kLastService, &TForm1::FreeButton33Click},
+      {button::mode(0), button::mode(0), &TForm1::FreeButton37Click},
+      {button::mode(1), button::mode(1), &TForm1::FreeButton38Click},
+      {button::mode(2), button::mode(2), &TForm1::FreeButton39Click},
+      {button::kTransmit, button::kTransmit, &TForm1::FreeButton40Click},
+      {button::kReceive, button::kReceive, &TForm1::FreeButton41Click},
   };
   for (const ClickBinding& b : kClicks) {
     for (int n = b.first; n <= b.last; ++n)
@@ -218,13 +219,13 @@ void TForm1::bindEvents() {
   }
   // The buttons whose action sends (all but the mode buttons): the pointer
   // coming to one readies the tone output (eventFilter).
-  for (int n = 1; n <= 36; ++n) FreeButton(n)->installEventFilter(this);
-  for (int n : {40, 41}) FreeButton(n)->installEventFilter(this);
+  for (int n = button::kFirstChannel; n <= button::kLastService; ++n) FreeButton(n)->installEventFilter(this);
+  for (int n : {button::kTransmit, button::kReceive}) FreeButton(n)->installEventFilter(this);
   // Press-to-talk acts on press and on release instead of on a click.
-  FreeButton(32)->OnMouseDown = [this](TFreeButton* s, Qt::MouseButton b, ShiftState sh, QPoint p) {
+  FreeButton(button::kTalk)->OnMouseDown = [this](TFreeButton* s, Qt::MouseButton b, ShiftState sh, QPoint p) {
     guarded([&] { FreeButton32MouseDown(s, b, sh, p); });
   };
-  FreeButton(32)->OnMouseUp = [this](TFreeButton* s, Qt::MouseButton b, ShiftState sh, QPoint p) {
+  FreeButton(button::kTalk)->OnMouseUp = [this](TFreeButton* s, Qt::MouseButton b, ShiftState sh, QPoint p) {
     guarded([&] { FreeButton32MouseUp(s, b, sh, p); });
   };
   ALSpectrum1->OnFrequencyResult = [this](TALSpectrum* s, std::int32_t ch, double f, double maxF) {

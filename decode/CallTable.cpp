@@ -1,7 +1,7 @@
 #include "decode/CallTable.h"
 
-#include "console/Sequences.h"
-#include "console/TonePlan.h"
+#include "plan/Sequences.h"
+#include "plan/TonePlan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 // CallTable: every sequence the console can send, built from its own
-// tables (console/Sequences.h, console/TonePlan.h), with the modes that
+// tables (plan/Sequences.h, plan/TonePlan.h), with the modes that
 // send each, and the matching of measured tones against them.
 #include "decode/Record.h"
 

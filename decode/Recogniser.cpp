@@ -1,9 +1,9 @@
 #include "decode/Recogniser.h"
 
-#include "console/Sequences.h"
-#include "console/TonePlan.h"
-#include "console/ToneSynth.h"
-#include "monitor/FftwRealPlan.h"
+#include "fft/FftwRealPlan.h"
+#include "plan/Sequences.h"
+#include "plan/TonePlan.h"
+#include "plan/ToneSynth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // zant-decode [--json] FILE...: the calls recognised in recordings, one
 // record a line.
-#include "console/Sequences.h"
-#include "decode/AudioFile.h"
+#include "audiofile/AudioFile.h"
 #include "decode/Recogniser.h"
 #include "decode/Record.h"
+#include "plan/Sequences.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,11 +76,11 @@ int main(int argc, char** argv) {
     current = &f;
     recogniser.reset();
     const std::string fault =
-        zant::decode::readAudioFile(f, zant::kSampleRate, [&](std::span<const std::int16_t> s) { recogniser.feed(s); });
+        zant::readAudioFile(f, zant::kSampleRate, [&](std::span<const std::int16_t> s) { recogniser.feed(s); });
     recogniser.finish();
     std::fflush(stdout);
     if (!fault.empty()) {
-      const std::string name = f == zant::decode::kStandardInput ? "standard input" : f;
+      const std::string name = f == zant::kStandardInput ? "standard input" : f;
       std::fprintf(stderr, "zant-decode: %s: %s\n", name.c_str(), oneLine(fault).c_str());
       rc = 1;
     }

@@ -26,7 +26,7 @@ struct AudioInSettings {
   int Channels = 1;
   int SampleRate = kSampleRate;
   int BitsPerSample = 16;
-  int BufferSize = 1024;  // samples per block
+  int BufferSize = kCaptureBlockSamples;  // samples per block
 };
 
 // One recorded block: its samples and the format they were recorded in.

@@ -2,7 +2,7 @@
 // TALSpectrum: 256-point magnitude spectra of the captured input and the
 // frequency of the strongest bin.
 #include "audio/StreamReceiver.h"
-#include "monitor/FftwRealPlan.h"
+#include "fft/FftwRealPlan.h"
 
 #include <array>
 #include <atomic>

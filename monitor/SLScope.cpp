@@ -149,7 +149,7 @@ QRect TSLScope::plotRect() const {
 
 int TSLScope::xCount() const {
   if (lastCount_ >= 2) return lastCount_;
-  return kind_ == Waveform ? 1024 : 128;  // before data: one whole block
+  return kind_ == Waveform ? kCaptureBlockSamples : 128;  // before data: one whole block
 }
 
 double TSLScope::labelMax() const { return rate_ / 2.0 / std::pow(10.0, AxisTicks::unitExponent(rate_)); }

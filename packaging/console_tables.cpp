@@ -4,10 +4,10 @@
 // and the manual page carry this text, so they cannot drift from the code.
 //   console_tables --markdown               the README's tables
 //   console_tables --man TEMPLATE OUTPUT    the manual page, its console-tables line replaced
-#include "console/Sequences.h"
 #include "console/StatusText.h"
 #include "console/Unit4.h"
 #include "controls/FreeButton.h"
+#include "plan/Sequences.h"
 
 #include <QApplication>
 
@@ -59,7 +59,7 @@ std::string caption(zant::TForm1& form, int button) { return form.FreeButton(but
 Table channelTable(zant::TForm1& form) {
   Table t;
   t.head = {"Channel"};
-  for (int m = 0; m < zant::kModeCount; ++m) t.head.push_back(caption(form, 37 + m));
+  for (int m = 0; m < zant::kModeCount; ++m) t.head.push_back(caption(form, zant::button::mode(m)));
   for (int n = 1; n <= zant::kChannelCount; ++n) {
     std::vector<std::string> row{std::to_string(n)};
     for (int m = 0; m < zant::kModeCount; ++m) {
@@ -78,30 +78,33 @@ Table channelTable(zant::TForm1& form) {
 Table otherTable(zant::TForm1& form) {
   Table t;
   t.head = {"Button"};
-  for (int m = 0; m < zant::kModeCount; ++m) t.head.push_back(caption(form, 37 + m));
+  for (int m = 0; m < zant::kModeCount; ++m) t.head.push_back(caption(form, zant::button::mode(m)));
   auto row = [&](const std::string& button, auto cell) {
     std::vector<std::string> r{button};
     for (int m = 0; m < zant::kModeCount; ++m) r.push_back(cell(m));
     t.rows.push_back(r);
   };
   for (int tag = 1; tag <= 4; ++tag) {
-    row(caption(form, 32 + tag),
+    row(caption(form, zant::button::kFirstService + tag - 1),
         [&](int m) { return sends(zant::serviceSequence(m, tag)) + "; " + quoted(zant::serviceStatus(tag)); });
   }
-  row(caption(form, 31), [&](int m) { return sends(zant::clearSequence(m)) + "; " + quoted(zant::clearStatus(m)); });
-  row(caption(form, 40), [&](int m) {
+  row(caption(form, zant::button::kClear),
+      [&](int m) { return sends(zant::clearSequence(m)) + "; " + quoted(zant::clearStatus(m)); });
+  row(caption(form, zant::button::kTransmit), [&](int m) {
     if (m == 0) return "the 3300 Hz pilot stream on; " + quoted(zant::transmitStatus(m));
     return sends(zant::transmitSequence()) + "; " + quoted(zant::transmitStatus(m));
   });
-  row(caption(form, 41), [&](int m) {
+  row(caption(form, zant::button::kReceive), [&](int m) {
     if (m == 0) return "the pilot stream off; " + quoted(zant::receiveStatus(m));
     return sends(zant::receiveSequence()) + "; " + quoted(zant::receiveStatus(m));
   });
-  row(caption(form, 32) + " (held)", [&](int m) {
+  row(caption(form, zant::button::kTalk) + " (held)", [&](int m) {
     if (m == 0) return std::string("the pilot stream while held");
-    return caption(form, 40) + " when pressed, " + caption(form, 41) + " when released";
+    return caption(form, zant::button::kTransmit) + " when pressed, " + caption(form, zant::button::kReceive) +
+           " when released";
   });
-  row(caption(form, 37) + ", " + caption(form, 38) + ", " + caption(form, 39),
+  row(caption(form, zant::button::mode(0)) + ", " + caption(form, zant::button::mode(1)) + ", " +
+          caption(form, zant::button::mode(2)),
       [&](int m) { return "selects this mode; " + quoted(zant::modeStatus(m)); });
   return t;
 }

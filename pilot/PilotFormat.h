@@ -11,7 +11,7 @@ namespace zant::pilot {
 
 constexpr int kChannels = 1;
 constexpr int kBitsPerSample = 16;
-constexpr std::size_t kBlockSamples = 1024;
+constexpr std::size_t kBlockSamples = kPilotBlockSamples;
 constexpr std::size_t kBlockBytes = kBlockSamples * sizeof(std::int16_t);
 
 // Length of one block in whole milliseconds, as the output counts its

@@ -1,5 +1,7 @@
 #include "scpi/CommandTable.h"
 
+#include "scpi/ProgramUnit.h"
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -7,44 +9,6 @@
 namespace zant::scpi {
 
 namespace {
-
-using Takes = CommandSpec::Takes;
-using Range = CommandSpec::Range;
-
-constexpr CommandSpec kCommands[] = {
-    {"*CLS", Command::ClearStatus},
-    {"*ESE", Command::EventEnable, Takes::Integer, Range::Byte},
-    {"*ESE?", Command::EventEnableQuery},
-    {"*ESR?", Command::EventStatusQuery},
-    {"*IDN?", Command::IdentityQuery},
-    {"*OPC", Command::OperationComplete},
-    {"*OPC?", Command::OperationCompleteQuery},
-    {"*RST", Command::Reset},
-    {"*SRE", Command::ServiceEnable, Takes::Integer, Range::Byte},
-    {"*SRE?", Command::ServiceEnableQuery},
-    {"*STB?", Command::StatusByteQuery},
-    {"*TST?", Command::SelfTestQuery},
-    {"*WAI", Command::Wait},
-    {"MODE", Command::Mode, Takes::Integer, Range::Modes},
-    {"MODE?", Command::ModeQuery},
-    {"CHANnel", Command::Channel, Takes::Integer, Range::Channels},
-    {"SERVice", Command::Service, Takes::Integer, Range::Services},
-    {"CLEar", Command::Clear},
-    {"TRANsmit", Command::Transmit},
-    {"RECeive", Command::Receive},
-    {"TALK", Command::Talk, Takes::Boolean},
-    {"TALK?", Command::TalkQuery},
-    {"PILot?", Command::PilotQuery},
-    {"DISPlay:STATus?", Command::DisplayStatusQuery},
-    {"DISPlay:FREQuency?", Command::DisplayFrequencyQuery},
-    {"MEASure:FREQuency?", Command::MeasureFrequencyQuery},
-    {"DECode:NEXT?", Command::DecodeNextQuery, Takes::Seconds},
-    {"DECode:COUNt?", Command::DecodeCountQuery},
-    {"DECode:CLEar", Command::DecodeClear},
-    {"SYSTem:ERRor[:NEXT]?", Command::ErrorNextQuery},
-    {"SYSTem:ERRor:COUNt?", Command::ErrorCountQuery},
-    {"SYSTem:VERSion?", Command::VersionQuery},
-};
 
 // One node of a header pattern.
 struct PatternNode {
@@ -96,22 +60,15 @@ Pattern compile(const CommandSpec& spec) {
 const std::vector<Pattern>& patterns() {
   static const std::vector<Pattern> all = [] {
     std::vector<Pattern> v;
-    for (const CommandSpec& spec : kCommands) v.push_back(compile(spec));
+    for (const CommandSpec& spec : commandRows()) v.push_back(compile(spec));
     return v;
   }();
   return all;
 }
 
-bool sameLetters(std::string_view written, const std::string& upper) {
-  if (written.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < written.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(written[i])) != upper[i]) return false;
-  return true;
-}
-
 // A mnemonic matches a node in its short or its long form, nothing between.
 bool matchesNode(std::string_view written, const PatternNode& node) {
-  return sameLetters(written, node.shortForm) || sameLetters(written, node.longForm);
+  return sameWord(written, node.shortForm) || sameWord(written, node.longForm);
 }
 
 bool matches(std::span<const PatternNode> pattern, std::span<const std::string_view> nodes) {

@@ -1,49 +1,15 @@
 #pragma once
-// CommandTable: every header the server knows, in the usual notation (the
-// upper-case part is the short form, the whole the long form, [:NODE] an
-// optional node, a trailing '?' a query), with what it takes.
+// CommandTable: every command the server knows, a row each: its header in
+// the usual notation (the upper-case part is the short form, the whole the
+// long form, [:NODE] an optional node, a trailing '?' a query), what it
+// takes, and the function that carries it out. A new command is one row
+// and one function (Commands.cpp).
 #include <span>
 #include <string_view>
 
 namespace zant::scpi {
 
-enum class Command {
-  // common commands
-  ClearStatus,
-  EventEnable,
-  EventEnableQuery,
-  EventStatusQuery,
-  IdentityQuery,
-  OperationComplete,
-  OperationCompleteQuery,
-  Reset,
-  ServiceEnable,
-  ServiceEnableQuery,
-  StatusByteQuery,
-  SelfTestQuery,
-  Wait,
-  // the console
-  Mode,
-  ModeQuery,
-  Channel,
-  Service,
-  Clear,
-  Transmit,
-  Receive,
-  Talk,
-  TalkQuery,
-  PilotQuery,
-  DisplayStatusQuery,
-  DisplayFrequencyQuery,
-  MeasureFrequencyQuery,
-  DecodeNextQuery,
-  DecodeCountQuery,
-  DecodeClear,
-  // the system
-  ErrorNextQuery,
-  ErrorCountQuery,
-  VersionQuery,
-};
+class Call;
 
 struct CommandSpec {
   // Seconds: a number of seconds that may be left out (a wait's longest).
@@ -52,10 +18,14 @@ struct CommandSpec {
   // tells (its modes 0..n-1, channels 1..n, service tags 1..n).
   enum class Range { None, Byte, Modes, Channels, Services };
   const char* header;
-  Command command;
+  // Called with the parameter taken and checked as the row says.
+  void (*run)(Call& call);
   Takes takes = Takes::Nothing;
   Range range = Range::None;
 };
+
+// Every row, in the order the manual lists them.
+std::span<const CommandSpec> commandRows();
 
 // The command the header names, or nullptr. `nodes` are the mnemonics as
 // written (a common command's without its '*'), from the root.

@@ -180,6 +180,15 @@ Error parseUnit(std::string_view text, ProgramUnit& unit) {
   }
 }
 
+bool sameWord(std::string_view written, std::string_view upper) {
+  if (written.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const char c = written[i];
+    if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != upper[i]) return false;
+  }
+  return true;
+}
+
 std::size_t unitEnd(std::string_view message, std::size_t from) {
   char quote = 0;
   for (std::size_t i = from; i < message.size(); ++i) {

@@ -38,6 +38,10 @@ struct ProgramUnit {
 // Takes the unit apart; Error::None, or the syntax fault that stops it.
 Error parseUnit(std::string_view text, ProgramUnit& unit);
 
+// Whether a mnemonic or word as written is `upper` (in capitals) in either
+// case: ASCII letters only, whatever the locale.
+bool sameWord(std::string_view written, std::string_view upper);
+
 // The end of the unit that begins at `from`: the next ';' outside quotes,
 // or the message's end.
 std::size_t unitEnd(std::string_view message, std::size_t from);

@@ -1,5 +1,5 @@
 #pragma once
-// RecordQueue: a RecordSource fed by the recogniser's listener on the
+// RecordQueue: a RecordSource fed with the recognised calls on the
 // user-interface thread. Holds the newest kCapacity unread records; an
 // older one is dropped when a newer arrives and it is full, and the drop
 // is noticed.

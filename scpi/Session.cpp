@@ -1,5 +1,6 @@
 #include "scpi/Session.h"
 
+#include "scpi/Call.h"
 #include "scpi/CommandTable.h"
 #include "scpi/FlagScope.h"
 #include "scpi/Instrument.h"
@@ -12,35 +13,11 @@
 #include <span>
 #include <string>
 
-#ifndef ZANT_VERSION
-#error "ZANT_VERSION names the program version (set by CMake from the project version)"
-#endif
-
 namespace zant::scpi {
 
 namespace {
 
 bool timeUp(Session::Deadline until) { return until != Session::kNoLimit && Session::Clock::now() >= until; }
-
-bool sameWord(std::string_view written, std::string_view upper) {
-  if (written.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    const char c = written[i];
-    if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != upper[i]) return false;
-  }
-  return true;
-}
-
-// String response data: in double quotes, a quote inside doubled.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
-}
 
 }  // namespace
 
@@ -165,10 +142,6 @@ void Session::nextRecord(std::optional<double> waitSeconds) {
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*waitSeconds));
 }
 
-void Session::heard(const Unheard& why) {
-  if (why) status_.report(Error::HardwareError, "not heard: " + *why);
-}
-
 void Session::reply(std::string_view line) {
   if (!halted_) replies_.send(line);
 }
@@ -283,130 +256,15 @@ bool Session::secondsParameter(const Parameter& p, double& value) {
 }
 
 void Session::perform(const CommandSpec& spec, const ProgramUnit& unit) {
-  int n = 0;
-  bool on = false;
-  std::optional<double> seconds;
-  if (spec.takes == CommandSpec::Takes::Integer && !integerParameter(spec, unit.first, n)) return;
-  if (spec.takes == CommandSpec::Takes::Boolean && !booleanParameter(unit.first, on)) return;
+  Call call(*this, instrument_, status_, records_);
+  if (spec.takes == CommandSpec::Takes::Integer && !integerParameter(spec, unit.first, call.number)) return;
+  if (spec.takes == CommandSpec::Takes::Boolean && !booleanParameter(unit.first, call.on)) return;
   if (spec.takes == CommandSpec::Takes::Seconds && unit.parameterCount > 0) {
     double value = 0;
     if (!secondsParameter(unit.first, value)) return;
-    seconds = value;
+    call.seconds = value;
   }
-  switch (spec.command) {
-    case Command::ClearStatus:
-      status_.clear();
-      return;
-    case Command::EventEnable:
-      status_.setEventEnable(std::uint8_t(n));
-      return;
-    case Command::EventEnableQuery:
-      reply(std::to_string(status_.eventEnable()));
-      return;
-    case Command::EventStatusQuery:
-      reply(std::to_string(status_.takeEvents()));
-      return;
-    case Command::IdentityQuery:
-      reply(std::string(kIdentityPrefix) + ZANT_VERSION);
-      return;
-    case Command::OperationComplete:
-      status_.armOperationComplete(instrument_);
-      return;
-    case Command::OperationCompleteQuery:
-      holdForOutput(true);
-      return;
-    case Command::Reset:
-      instrument_.reset();
-      return;
-    case Command::ServiceEnable:
-      status_.setServiceEnable(std::uint8_t(n));
-      return;
-    case Command::ServiceEnableQuery:
-      reply(std::to_string(status_.serviceEnable()));
-      return;
-    case Command::StatusByteQuery:
-      reply(std::to_string(status_.statusByte(replies_.repliesWaiting())));
-      return;
-    case Command::SelfTestQuery:
-      reply("0");
-      return;
-    case Command::Wait:
-      holdForOutput(false);
-      return;
-    case Command::Mode:
-      instrument_.selectMode(n);
-      return;
-    case Command::ModeQuery:
-      reply(std::to_string(instrument_.mode()));
-      return;
-    case Command::Channel:
-      if (instrument_.channelVacant(n)) {
-        status_.report(Error::SettingsConflict);
-        return;
-      }
-      heard(instrument_.sendChannel(n));
-      return;
-    case Command::Service:
-      heard(instrument_.sendService(n));
-      return;
-    case Command::Clear:
-      heard(instrument_.sendClear());
-      return;
-    case Command::Transmit:
-      if (!instrument_.transmitEnabled()) {
-        status_.report(Error::SettingsConflict);
-        return;
-      }
-      heard(instrument_.transmit());
-      return;
-    case Command::Receive:
-      if (!instrument_.receiveEnabled()) {
-        status_.report(Error::SettingsConflict);
-        return;
-      }
-      heard(instrument_.receive());
-      return;
-    case Command::Talk:
-      if (instrument_.talking() != on) heard(instrument_.setTalk(on));
-      return;
-    case Command::TalkQuery:
-      reply(instrument_.talking() ? "1" : "0");
-      return;
-    case Command::PilotQuery:
-      reply(instrument_.pilotRunning() ? "1" : "0");
-      return;
-    case Command::DisplayStatusQuery:
-      reply(quoted(instrument_.statusText()));
-      return;
-    case Command::DisplayFrequencyQuery:
-      reply(quoted(instrument_.frequencyText()));
-      return;
-    case Command::MeasureFrequencyQuery:
-      reply(std::to_string(instrument_.measuredFrequency()));
-      return;
-    case Command::DecodeNextQuery:
-      nextRecord(seconds);
-      return;
-    case Command::DecodeCountQuery:
-      reply(std::to_string(records_.count()));
-      return;
-    case Command::DecodeClear:
-      records_.clear();
-      return;
-    case Command::ErrorNextQuery: {
-      const QueuedError e = status_.takeError();
-      std::string text = errorText(e.error);
-      if (!e.detail.empty()) text += ";" + e.detail;
-      reply(std::to_string(errorCode(e.error)) + "," + quoted(text));
-      return;
-    }
-    case Command::ErrorCountQuery:
-      reply(std::to_string(status_.errorCount()));
-      return;
-    case Command::VersionQuery:
-      reply(kScpiVersion);
-      return;
-  }
+  spec.run(call);
 }
 
 }  // namespace zant::scpi

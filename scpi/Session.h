@@ -73,6 +73,9 @@ class Session {
   bool finished() const { return inputEnded_ && !inMessage_ && !held(); }
 
  private:
+  // A command's function replies and holds through its Call.
+  friend class Call;
+
   void beginMessage(Deadline until);
   void runMessage(Deadline until);
   void execute(std::string_view text);
@@ -86,8 +89,6 @@ class Session {
   bool integerParameter(const CommandSpec& spec, const Parameter& p, int& value);
   bool booleanParameter(const Parameter& p, bool& value);
   bool secondsParameter(const Parameter& p, double& value);
-  // An action's sound not heard is an execution error with its cause.
-  void heard(const Unheard& why);
   void reply(std::string_view line);
 
   Instrument& instrument_;

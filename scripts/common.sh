@@ -20,7 +20,7 @@ ZANT_PACKAGES=(
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpulse-dev libfftw3-dev
   libsndfile1-dev libsoxr-dev espeak-ng sox
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   pulseaudio pulseaudio-utils
   librsvg2-bin appstream desktop-file-utils lintian man-db
   xvfb xdotool x11-utils x11vnc xauth libx11-dev procps iproute2
@@ -51,10 +51,36 @@ zant_lintian() {
   zant_log "lintian: no error, no warning"
 }
 
-# CPU ticks (user + system, in 1/CLK_TCK s) of /proc/PID or of one of its
-# threads, /proc/PID/task/TID; the fields after the command name, which may
-# hold spaces, start with the state.
-zant_proc_ticks() { sed 's/^.*) //' "$1/stat" | awk '{print $12 + $13}'; }
+# The median of the numbers on standard input, one a line, in any notation
+# sort -g reads; nothing at all when there are none, so that a measurement
+# that gave no figure is said as FAILED, never as a blank or a made-up 0.
+zant_median() {
+  sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+# CPU time the benchmarks measure: nanoseconds on a processor (schedstat,
+# user and system alike, finer than the clock ticks of /proc/PID/stat) of
+# every thread of each process PID, or of one thread PID/task/TID; with
+# --named NAME first, of the threads of that name only (their comm, as
+# ThreadName sets it). Fails when a process is gone.
+zant_cpu_ns() {
+  local name="" p t sum=0 v threads
+  if [ "${1:-}" = --named ]; then name=$2; shift 2; fi
+  for p in "$@"; do
+    threads=(/proc/"$p"/task/*)
+    [[ $p == */task/* ]] && threads=(/proc/"$p")
+    [ -e "${threads[0]}/schedstat" ] || return 1
+    for t in "${threads[@]}"; do
+      [ -z "$name" ] || [ "$(cat "$t/comm" 2>/dev/null)" = "$name" ] || continue
+      v=$(cut -d' ' -f1 "$t/schedstat" 2>/dev/null) || continue
+      sum=$((sum + ${v:-0}))
+    done
+  done
+  echo "$sum"
+}
+
+# Per cent of one core for NANOSECONDS of CPU time over SECONDS.
+zant_cpu_share() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.3f\n", 100 * n / 1e9 / s}'; }
 
 # Installs whatever of the named packages (default ZANT_PACKAGES) is missing
 # (needs root and apt-get).

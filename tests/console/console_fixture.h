@@ -1,10 +1,10 @@
 #pragma once
 // A console window (offscreen) with its tone output open on the private
 // sound server, and helpers to read back and check what a handler sent.
-#include "console/ToneSynth.h"
 #include "console/Unit4.h"
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
+#include "plan/ToneSynth.h"
 #include "support/MonitorTap.h"
 #include "support/WaitUntil.h"
 

@@ -2,12 +2,12 @@
 // Recordings made from the console's own formulas for the recogniser's
 // tests: every sequence the console can send, with silence, noise, shifts
 // and the pilot stream, and what the recogniser must report for each.
-#include "console/Sequences.h"
-#include "console/TonePlan.h"
-#include "console/ToneSynth.h"
 #include "decode/Recogniser.h"
 #include "decode/Record.h"
 #include "pilot/ToneBlock.h"
+#include "plan/Sequences.h"
+#include "plan/TonePlan.h"
+#include "plan/ToneSynth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // noise at changing levels, music-like sound (melodies and chords of
 // equal-tempered notes with harmonics and envelopes), and speech spoken by
 // espeak-ng in Russian and English, read back as zant-decode reads a file.
-#include "console/Sequences.h"
-#include "decode/AudioFile.h"
+#include "audiofile/AudioFile.h"
+#include "plan/Sequences.h"
 #include "sentences.h"
 
 #include <algorithm>

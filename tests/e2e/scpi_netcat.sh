@@ -20,6 +20,9 @@ for how in "-N" "-q 1"; do
   got=$(printf 'MODE 2\nMODE?\n' | timeout 10 nc $how localhost "$PORT") || fail "nc $how: MODE exit $?"
   [ "$got" = 2 ] || fail "nc $how: 'MODE 2' then 'MODE?' gave '$got'"
   # shellcheck disable=SC2086
+  got=$(printf 'SYSTEM:VERSION?\n' | timeout 10 nc $how localhost "$PORT") || fail "nc $how: SYST:VERS? exit $?"
+  [ "$got" = 1999.0 ] || fail "nc $how: 'SYSTEM:VERSION?' gave '$got'"
+  # shellcheck disable=SC2086
   got=$(printf 'MODE 0;MODE?' | timeout 10 nc $how localhost "$PORT") || fail "nc $how: exit $?"
   [ "$got" = 0 ] || fail "nc $how: 'MODE 0;MODE?' without a line feed gave '$got'"
 done

@@ -110,9 +110,7 @@ std::size_t threadCount() {
 
 class CaptureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(test::serverAvailable()) << "private sound server not reachable";
-  }
+  void SetUp() override { ASSERT_TRUE(test::serverAvailable()) << "private sound server not reachable"; }
 };
 
 TEST_F(CaptureTest, PlayedSignalComesBackSampleForSampleInPacedBlocks) {

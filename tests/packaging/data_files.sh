@@ -76,8 +76,8 @@ for program in zant zant-decode; do
 done
 # Every SCPI command and query of the server's table, as the table spells
 # its header, and the number of clients served at once.
-headers=$(sed -n 's/^ *{"\([^"]*\)", Command::.*/\1/p' "$source_dir/scpi/CommandTable.cpp")
-[ -n "$headers" ] || fail "no SCPI headers read from scpi/CommandTable.cpp"
+headers=$(sed -n 's/^ *{"\([^"]*\)", [a-zA-Z]*[,}].*/\1/p' "$source_dir/scpi/Commands.cpp")
+[ "$(wc -w <<<"$headers")" -ge 30 ] || fail "SCPI headers read from scpi/Commands.cpp: '$headers'"
 for h in $headers; do grep -qF -- "$h" <<<"$flat" || fail "manual page lacks the SCPI header $h"; done
 clients=$(sed -n 's/.*kMaxClients = \([0-9]*\);.*/\1/p' "$source_dir/scpi/Limits.h")
 [ -z "$clients" ] || grep -q "At most $clients clients" <<<"$flat" || fail "manual page lacks the client limit $clients"

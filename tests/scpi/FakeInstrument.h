@@ -1,7 +1,12 @@
 #pragma once
-// A console stand-in for the protocol tests: records the actions it is
-// asked for, refuses what the console refuses (vacant channels of a mode,
-// a latched transmit/receive), and has an output the test starts and ends.
+// A console stand-in for the protocol tests and the fuzz check: records the
+// actions it is asked for, refuses what the console refuses (the plan's
+// vacant channels of a mode, a latched transmit/receive), notes as a fault
+// the first action the console would never be asked for, and has an output
+// the test starts and ends (or that every action which sends starts, as the
+// console's does).
+#include "plan/Sequences.h"
+#include "plan/TonePlan.h"
 #include "scpi/Instrument.h"
 #include "scpi/ReplyChannel.h"
 
@@ -12,42 +17,54 @@ namespace zant::test {
 
 class FakeInstrument : public scpi::Instrument {
  public:
-  int modeCount() const override { return 3; }
-  int channelCount() const override { return 30; }
-  int serviceCount() const override { return 4; }
+  int modeCount() const override { return kModeCount; }
+  int channelCount() const override { return kChannelCount; }
+  int serviceCount() const override { return int(ServiceTones.size()) - 1; }
   int mode() const override { return mode_; }
   void selectMode(int m) override {
-    actions.push_back("MODE " + std::to_string(m));
+    expect(m >= 0 && m < kModeCount, "mode out of range");
+    note("MODE " + std::to_string(m));
     if (duringAction) duringAction();
     mode_ = m;
   }
-  bool channelVacant(int n) const override { return mode_ == 0 ? (n == 27 || n == 28) : (n == 29 || n == 30); }
-  scpi::Unheard sendChannel(int n) override { return act("CHAN " + std::to_string(n)); }
-  scpi::Unheard sendService(int t) override { return act("SERV " + std::to_string(t)); }
-  scpi::Unheard sendClear() override { return act("CLEAR"); }
+  bool channelVacant(int n) const override { return n < 1 || n > kChannelCount || zant::channelVacant(mode_, n); }
+  scpi::Unheard sendChannel(int n) override {
+    expect(!channelVacant(n), "vacant or unknown channel sent");
+    return send("CHAN " + std::to_string(n));
+  }
+  scpi::Unheard sendService(int t) override {
+    expect(t >= 1 && t <= serviceCount(), "service tag out of range");
+    return send("SERV " + std::to_string(t));
+  }
+  scpi::Unheard sendClear() override { return send("CLEAR"); }
   bool transmitEnabled() const override { return !latched_; }
   scpi::Unheard transmit() override {
+    expect(!latched_, "transmit while latched");
     latched_ = true;
-    return act("TRANSMIT");
+    return send("TRANSMIT");
   }
   bool receiveEnabled() const override { return latched_; }
   scpi::Unheard receive() override {
+    expect(latched_, "receive while released");
     latched_ = false;
-    return act("RECEIVE");
+    return send("RECEIVE");
   }
   bool talking() const override { return talking_; }
   scpi::Unheard setTalk(bool on) override {
+    expect(on != talking_, "press-to-talk set to what it is");
     talking_ = on;
-    return act(on ? "TALK DOWN" : "TALK UP");
+    return send(on ? "TALK DOWN" : "TALK UP");
   }
   bool pilotRunning() const override { return talking_ || (latched_ && mode_ == 0); }
   std::string statusText() const override { return status; }
-  std::string frequencyText() const override { return "01071"; }
-  std::int64_t measuredFrequency() const override { return 1071; }
+  std::string frequencyText() const override { return frequency; }
+  std::int64_t measuredFrequency() const override { return measured; }
+  // The console cuts whatever plays.
   void reset() override {
-    act("RESET");
+    note("RESET");
     mode_ = 0;
     latched_ = talking_ = false;
+    if (!idle_) endOutput();
   }
   bool outputIdle() const override { return idle_; }
   std::uint64_t idleCount() const override { return idles_; }
@@ -58,31 +75,54 @@ class FakeInstrument : public scpi::Instrument {
   // A sequence starts playing / has played out (the notice comes).
   void startOutput() { idle_ = false; }
   void endOutput() {
+    if (!idle_) ++idles_;
     idle_ = true;
-    ++idles_;
     if (notice_) notice_();
   }
   bool watched() const { return bool(notice_); }
 
-  std::vector<std::string> actions;
+  // The first action the console would not be asked for, or "".
+  const std::string& fault() const { return fault_; }
+  void expect(bool ok, const char* fault) {
+    if (!ok && fault_.empty()) fault_ = fault;
+  }
+
+  std::vector<std::string> actions;  // while keepActions
+  bool keepActions = true;
   std::string status = "Mode ZANT";
+  std::string frequency = "01071";
+  std::int64_t measured = 1071;
   // Runs inside every action, as pending events run inside a click.
   std::function<void()> duringAction;
   // While set, every action that sends is not heard, for this reason.
   scpi::Unheard unheard;
+  // As the console: every action that sends starts the output, cutting a
+  // sequence that plays (the output is idle for a moment), and every
+  // second one is not heard. Off, the test starts and ends the output.
+  bool sendsLikeTheConsole = false;
 
  private:
-  scpi::Unheard act(std::string what) {
-    actions.push_back(std::move(what));
-    if (duringAction) duringAction();
-    return unheard;
+  void note(std::string what) {
+    if (keepActions) actions.push_back(std::move(what));
   }
+  scpi::Unheard send(std::string what) {
+    note(std::move(what));
+    if (duringAction) duringAction();
+    if (!sendsLikeTheConsole) return unheard;
+    if (!idle_) ++idles_;
+    idle_ = false;
+    if (++sequences_ % 2 == 0) return "a \"refused\" block;\r";
+    return std::nullopt;
+  }
+
   int mode_ = 0;
   bool latched_ = false;
   bool talking_ = false;
   bool idle_ = true;
   std::uint64_t idles_ = 0;
+  std::uint64_t sequences_ = 0;
   std::function<void()> notice_;
+  std::string fault_;
 };
 
 // Replies kept as lines.

@@ -9,6 +9,7 @@
 #include "scpi/Limits.h"
 #include "scpi/RecordQueue.h"
 #include "scpi/StatusModel.h"
+#include "support/CaseName.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ using Lines = std::vector<std::string>;
 
 class SessionTest : public ::testing::Test {
  protected:
+  // The session never asks for what the console would refuse.
+  void TearDown() override { EXPECT_EQ(instrument.fault(), ""); }
+
   // Sends one message with its line feed; the replies it gave.
   Lines send(std::string_view message) { return receive(std::string(message) + "\n"); }
   Lines receive(std::string_view bytes) {
@@ -44,6 +48,19 @@ class SessionTest : public ::testing::Test {
   FakeReplies replies;
   scpi::Session session{instrument, status, records, replies};
 };
+
+// A case of a table of messages by its place in the table and its message
+// in letters and digits ("31_CHAN_27"; "22_empty" for an empty message,
+// the place alone for one without letters or digits).
+template <typename Case>
+std::string messageCaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string text = caseNamePart(info.param.message);
+  while (!text.empty() && text.back() == '_') text.pop_back();
+  while (!text.empty() && text.front() == '_') text.erase(0, 1);
+  if (text.empty())
+    return std::string(info.param.message).empty() ? caseName(info.index, "empty") : caseName(info.index);
+  return caseName(info.index, text);
+}
 
 struct Refusal {
   const char* message;
@@ -85,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"5 MODE", -102}, Refusal{"MODE\xff", -102}, Refusal{"\xd0\x9f\xd0\xa0\xd0\x94", -102},
         // a record's wait: seconds from 0 to an hour, one number
         Refusal{"DEC:NEXT? -1", -222}, Refusal{"DEC:NEXT? 3601", -222}, Refusal{"DEC:NEXT? 1e400", -222},
-        Refusal{"DEC:NEXT? ON", -104}, Refusal{"DEC:NEXT? '2'", -104}, Refusal{"DEC:NEXT? 1,2", -108}));
+        Refusal{"DEC:NEXT? ON", -104}, Refusal{"DEC:NEXT? '2'", -104}, Refusal{"DEC:NEXT? 1,2", -108}),
+    messageCaseName<Refusal>);
 
 struct Accepted {
   const char* message;
@@ -114,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         // setting what is set already changes nothing
         Accepted{"TALK OFF;TALK ON;TALK 1", {"TALK DOWN"}}, Accepted{"*RST", {"RESET"}},
         // empty units and messages
-        Accepted{"MODE 1;;MODE 2;", {"MODE 1", "MODE 2"}}, Accepted{"", {}}, Accepted{"  ;  ", {}}));
+        Accepted{"MODE 1;;MODE 2;", {"MODE 1", "MODE 2"}}, Accepted{"", {}}, Accepted{"  ;  ", {}}),
+    messageCaseName<Accepted>);
 
 struct Query {
   const char* message;
@@ -134,15 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Query{"TALK ON;TALK?;PILOT?", {"1", "1"}}, Query{"DISP:STAT?", {"\"Mode ZANT\""}},
                       Query{"display:frequency?", {"\"01071\""}}, Query{"MEAS:FREQ?", {"1071"}},
                       Query{"MEASURE:FREQUENCY?", {"1071"}}, Query{"SYST:VERS?", {"1999.0"}},
-                      Query{"SYST:ERR?", {"0,\"No error\""}}, Query{"SYSTEM:ERROR:NEXT?", {"0,\"No error\""}},
-                      Query{"SYST:ERR:COUN?", {"0"}}, Query{"*TST?", {"0"}}, Query{"*ESE?", {"0"}},
-                      Query{"*SRE?", {"0"}}, Query{"*ESE 36;*ESE?", {"36"}}, Query{"DEC:COUN?", {"0"}},
-                      Query{"DECODE:NEXT?", {""}}, Query{"DEC:NEXT? 0", {""}}, Query{"DEC:NEXT? 0.0", {""}},
-                      Query{"*OPC?", {"1"}},
+                      Query{"system:version?", {"1999.0"}}, Query{"SYST:ERR?", {"0,\"No error\""}},
+                      Query{"SYSTEM:ERROR:NEXT?", {"0,\"No error\""}}, Query{"SYST:ERR:COUN?", {"0"}},
+                      Query{"*TST?", {"0"}}, Query{"*ESE?", {"0"}}, Query{"*SRE?", {"0"}},
+                      Query{"*ESE 36;*ESE?", {"36"}}, Query{"DEC:COUN?", {"0"}}, Query{"DECODE:NEXT?", {""}},
+                      Query{"DEC:NEXT? 0", {""}}, Query{"DEC:NEXT? 0.0", {""}}, Query{"*OPC?", {"1"}},
                       // the path: a header without ':' continues the last one's
                       Query{"DISP:STAT?;FREQ?", {"\"Mode ZANT\"", "\"01071\""}},
                       Query{"SYST:ERR?;*ESE?;ERR:COUN?;:MODE?", {"0,\"No error\"", "0", "0", "0"}},
-                      Query{"SYST:ERR:NEXT?;COUN?", {"0,\"No error\"", "0"}}));
+                      Query{"SYST:ERR:NEXT?;COUN?", {"0,\"No error\"", "0"}}),
+    messageCaseName<Query>);
 
 TEST_F(SessionTest, IdentifiesWithTheProgramVersion) {
   const Lines idn = send("*IDN?");

@@ -13,10 +13,10 @@
 // kHeardWithinUsec of going out.
 #include "audio/SoundEvent.h"
 #include "console/Audio.h"
-#include "console/Sequences.h"
-#include "console/ToneSynth.h"
 #include "pilot/PilotFormat.h"
 #include "pilot/ToneBlock.h"
+#include "plan/Sequences.h"
+#include "plan/ToneSynth.h"
 
 #include <algorithm>
 #include <array>

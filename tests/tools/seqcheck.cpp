@@ -4,7 +4,7 @@
 // sequence of one frequency, PILOT 0 or 1. Exit code 0 when it does.
 #include "RawRecording.h"
 #include "console/Audio.h"
-#include "console/ToneSynth.h"
+#include "plan/ToneSynth.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,15 +14,14 @@
 #include <functional>
 #include <thread>
 
-namespace zant::decode {
+namespace zant {
 
 class LiveRecogniser : public SampleReceiver {
  public:
-  static constexpr int kBlockSamples = 1024;
   static constexpr std::size_t kQueuedBlocks = 64;  // about 3 s of sound
 
   // The transform plan and the queue are made here, before any stream.
-  explicit LiveRecogniser(Recogniser::Sink sink);
+  explicit LiveRecogniser(decode::Recogniser::Sink sink);
   ~LiveRecogniser() override;
 
   void streamStart(const StreamFormat& format) override;
@@ -37,12 +36,12 @@ class LiveRecogniser : public SampleReceiver {
     enum Kind : std::uint8_t { Start, Data, End } kind = Data;
     std::uint16_t count = 0;
     std::int16_t processor = -1;  // where the capture thread ran when it posted this
-    std::array<std::int16_t, kBlockSamples> samples{};
+    std::array<std::int16_t, kCaptureBlockSamples> samples{};
   };
   void run();
   void post(Item& item);
 
-  Recogniser recogniser_;
+  decode::Recogniser recogniser_;
   // Capture thread writes, recogniser thread reads; one element: one block
   // (or a stream start or end).
   sound::SpscRing<Item> queue_;
@@ -54,4 +53,4 @@ class LiveRecogniser : public SampleReceiver {
   std::thread thread_;
 };
 
-}  // namespace zant::decode
+}  // namespace zant

@@ -1,4 +1,4 @@
-#include "console/ToneSynth.h"
+#include "plan/ToneSynth.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,14 +1,13 @@
-#include "decode/LiveRecogniser.h"
+#include "monitor/LiveRecogniser.h"
 
-#include "console/Sequences.h"
 #include "threads/ThreadAffinity.h"
 #include "threads/ThreadName.h"
 
 #include <algorithm>
 
-namespace zant::decode {
+namespace zant {
 
-LiveRecogniser::LiveRecogniser(Recogniser::Sink sink) : recogniser_(std::move(sink)), queue_(kQueuedBlocks) {
+LiveRecogniser::LiveRecogniser(decode::Recogniser::Sink sink) : recogniser_(std::move(sink)), queue_(kQueuedBlocks) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -39,7 +38,7 @@ void LiveRecogniser::streamData(std::span<const std::int16_t> values) {
   while (!values.empty()) {
     Item item;
     item.kind = Item::Data;
-    const std::size_t n = std::min<std::size_t>(values.size(), kBlockSamples);
+    const std::size_t n = std::min<std::size_t>(values.size(), kCaptureBlockSamples);
     std::copy_n(values.begin(), n, item.samples.begin());
     item.count = std::uint16_t(n);
     post(item);
@@ -72,4 +71,4 @@ void LiveRecogniser::run() {
   }
 }
 
-}  // namespace zant::decode
+}  // namespace zant

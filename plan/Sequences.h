@@ -4,15 +4,12 @@
 // starts, and whether the 3300 Hz pilot is mixed in. The controller plays
 // exactly these; whatever recognises or checks the console's sound reads
 // them from here.
-#include "audio/StreamReceiver.h"
-#include "console/TonePlan.h"
+#include "plan/Blocks.h"
+#include "plan/TonePlan.h"
 
 #include <cstdint>
 
 namespace zant {
-
-// The samples of one tone block.
-inline constexpr int kToneBlockSamples = 1103;
 
 struct ToneSequence {
   std::int32_t firstHz = 0;

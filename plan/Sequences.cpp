@@ -1,4 +1,4 @@
-#include "console/Sequences.h"
+#include "plan/Sequences.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "console/TonePlan.h"
+#include "plan/TonePlan.h"
 
 namespace zant {
 

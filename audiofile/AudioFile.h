@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace zant::decode {
+namespace zant {
 
 // The lowest sample rate a recording may have: the telephone rate, the
 // lowest common one that carries the plan's highest tone (the 3300 Hz pilot).
@@ -27,4 +27,4 @@ inline constexpr const char* kStandardInput = "-";
 std::string readAudioFile(const std::string& path, int rate,
                           const std::function<void(std::span<const std::int16_t>)>& piece);
 
-}  // namespace zant::decode
+}  // namespace zant

@@ -1,4 +1,4 @@
-#include "monitor/FftwRealPlan.h"
+#include "fft/FftwRealPlan.h"
 
 namespace zant {
 

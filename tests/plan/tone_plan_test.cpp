@@ -1,5 +1,5 @@
 // The tone plan: the rows the console relies on.
-#include "console/TonePlan.h"
+#include "plan/TonePlan.h"
 
 #include <gtest/gtest.h>
 

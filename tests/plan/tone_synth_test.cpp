@@ -1,6 +1,7 @@
 // Tone synthesis against the formulas and the worked values.
-#include "console/Audio.h"
-#include "console/ToneSynth.h"
+#include "plan/Blocks.h"
+#include "plan/Sequences.h"
+#include "plan/ToneSynth.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,9 @@
 namespace zant {
 namespace {
 
-constexpr int kRate = 22050;
+constexpr int kRate = kSampleRate;
 
-std::vector<std::int16_t> fill(bool pilot, int freq, int count, int len = Audio::kBlockSamples) {
+std::vector<std::int16_t> fill(bool pilot, int freq, int count, int len = kToneBlockSamples) {
   std::vector<std::uint8_t> bytes(2 * len);
   (pilot ? fillToneWithPilot : fillTone)(bytes.data(), len, freq, count, kRate);
   std::vector<std::int16_t> out(len);
@@ -63,11 +64,11 @@ TEST(ToneSynth, FastFillEqualsFormulaForEveryConsoleTone) {
   const std::set<int> freqs = {1071, 1207, 1241, 1309, 1411, 1479, 1547, 1581, 1649,
                                1683, 1400, 700,  1000, 2100, 1139, 2227, 2295};
   for (int f : freqs) {
-    for (int b = 0; b < Audio::kBlockCount; ++b) {
-      const int count = b * Audio::kBlockSamples;
+    for (int b = 0; b < kBlocksService; ++b) {
+      const int count = b * kToneBlockSamples;
       for (bool pilot : {false, true}) {
         const auto got = fill(pilot, f, count);
-        for (int i = 0; i < Audio::kBlockSamples; ++i) {
+        for (int i = 0; i < kToneBlockSamples; ++i) {
           const std::int16_t want = pilot ? toneWithPilotSample(f, count + i, kRate) : toneSample(f, count + i, kRate);
           ASSERT_EQ(got[i], want) << f << " Hz block " << b << " sample " << i << " pilot " << pilot;
         }
@@ -82,22 +83,11 @@ TEST(ToneSynth, EverySequenceStartsAtZeroAndStaysInRange) {
     const auto mix = fill(true, f, 0);
     EXPECT_EQ(tone[0], 0);
     EXPECT_EQ(mix[0], 0);
-    for (int i = 0; i < Audio::kBlockSamples; ++i) {
+    for (int i = 0; i < kToneBlockSamples; ++i) {
       EXPECT_LE(std::abs(int(tone[i])), 27852);
       EXPECT_LE(std::abs(int(mix[i])), 27524);
     }
   }
-}
-
-TEST(AudioFormat, WaveFormatDerivesAlignAndRate) {
-  Audio audio;
-  audio.SetWaveFormat();
-  EXPECT_EQ(audio.SampleRate, 22050);
-  EXPECT_EQ(audio.WaveFormat.formatTag, 1);
-  EXPECT_EQ(audio.WaveFormat.channels, 1);
-  EXPECT_EQ(audio.WaveFormat.blockAlign, 2);
-  EXPECT_EQ(audio.WaveFormat.avgBytesPerSec, 44100u);
-  EXPECT_EQ(audio.WaveFormat.extraSize, 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "decode/AudioFile.h"
+#include "audiofile/AudioFile.h"
 
-#include "console/TonePlan.h"
+#include "plan/TonePlan.h"
 
 #include <fcntl.h>
 #include <sndfile.h>
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace zant::decode {
+namespace zant {
 
 static_assert(kLowestFileRate > 2 * PilotTone, "the lowest rate carries every tone of the plan");
 
@@ -280,4 +280,4 @@ std::string readAudioFile(const std::string& path, int rate,
   return "";
 }
 
-}  // namespace zant::decode
+}  // namespace zant
