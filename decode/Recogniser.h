@@ -16,6 +16,12 @@
 // fits nothing and is made of one or two steady tones is "unknown"; a
 // sequence with a doubtful part gives no record at all.
 //
+// The stages live apart: the spectrum and its peaks (Recogniser.cpp),
+// lines followed into tones (RecogniserLines.cpp), the closed tones
+// cleaned of products, harmonics and splatter and joined at their switches
+// (RecogniserCleaning.cpp), sequences classified against the plan and
+// reported (RecogniserClassify.cpp).
+//
 // All memory is made in the constructor; feeding never allocates except
 // when a record is reported.
 #include "decode/CallTable.h"
@@ -28,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace zant {
@@ -48,6 +55,18 @@ class Recogniser {
   ~Recogniser();
   Recogniser(const Recogniser&) = delete;
   Recogniser& operator=(const Recogniser&) = delete;
+
+  // What the recogniser decided on the way, one line a step, on the
+  // feeding thread: for whoever studies a recording. Nothing is written
+  // while no trace is set.
+  enum class TraceStep {
+    LineClosed,  // a line stopped following its tone
+    Wandering,   // a line far from the plan whose level wanders: kept doubtful, not measured
+    ToneJudged,  // a tone measured and judged (reliable, steady, pure)
+    Sequence,    // tones taken as one sequence, about to be classified
+  };
+  using Trace = std::function<void(TraceStep, std::string_view)>;
+  void setTrace(Trace trace) { trace_ = std::move(trace); }
 
   bool valid() const;  // the transform plan exists
   // A new input: sample 0 is the next one fed.
@@ -103,34 +122,59 @@ class Recogniser {
     double hz = 0;
   };
 
+  // Spectrum and peaks (Recogniser.cpp).
   void hop();
   void spectrum(std::int64_t b);
   void findPeaks();
+  void traceLine(TraceStep step, const char* format, ...) const;
+  // Lines into tones (RecogniserLines.cpp).
   void followLines(std::int64_t b);
+  void matchPeaks(std::int64_t b);
+  void openLines(std::int64_t b);
   void followChunks(Line& line, std::int64_t b);
   void recentre(Line& line);
   void closeLine(Line& line, std::int64_t endHint, std::int64_t b);
+  bool wanders(const Line& line, std::int64_t a, std::int64_t interiorEnd, const ToneFit& fit) const;
+  void keepWandering(const Line& line, std::int64_t a, std::int64_t interiorEnd, const ToneFit& fit);
+  bool findEdges(const Line& line, std::int64_t a, std::int64_t interiorEnd, std::int64_t endHint, std::int64_t b,
+                 const ToneFit& fit, Segment& seg) const;
+  bool measureInside(const Line& line, const ToneFit& fit, Segment& seg) const;
   bool locateStart(const Line& line, std::int64_t interiorEnd, std::int64_t* start) const;
-  void report(std::int64_t b, bool final);
-  void dropProducts();
-  void markHarmonics();
-  void joinTones();
-  void refit(Segment& t);
   // Whether the segment stands out of the noise; sets its valid flag.
   bool judge(Segment& seg) const;
   bool lineMayJoin(const Segment& last) const;
+  double noiseOf(const Line& line) const;
+  // Cleaning the closed tones (RecogniserCleaning.cpp).
+  void dropProducts();
+  bool isProduct(const Segment& t, const Segment& u) const;
+  void markHarmonics();
+  void joinTones();
+  bool joinPair(Segment& p, Segment& t);
+  void refit(Segment& t);
   bool isOvertone(const Segment& pilot) const;
   bool clips(std::int64_t a, std::int64_t b) const;  // a sample of [a, b) at full scale
+  // Classifying and reporting (RecogniserClassify.cpp).
+  void report(std::int64_t b, bool final);
+  bool collectRun();
+  bool runReady(std::int64_t b, bool final) const;
+  void traceRun(std::int64_t b) const;
+  void reportPilots(std::int64_t b, bool final);
   void classifyRun(const std::vector<int>& run);
+  bool runDoubtful(const std::vector<int>& run) const;
+  ToneEvidence evidence(const Segment& t) const;
+  const CallTemplate* pairAt(const std::vector<int>& run, std::size_t k) const;
+  const CallTemplate* singleAt(const std::vector<int>& run, std::size_t k, double* mixPower, bool* undecided);
+  void publishCall(const CallTemplate& found, const std::vector<int>& run, std::size_t k, double mixPower);
   Segment* mixPartner(const Segment& t);
   void alignWithPartner(Segment& t);
   MixState measureMix(Segment& t, double shift, double* mixPower);
+  void remember(const Segment& t, bool mix);
   void publish(Record& r);
   void emitUnknown(const std::vector<int>& run, std::size_t from, std::size_t count);
   void fillTone(Record& r, int index, const Segment& t) const;
-  double noiseOf(const Line& line) const;
 
   Sink sink_;
+  Trace trace_;
   CallTable table_;
   SampleHistory history_;
   std::unique_ptr<FftwRealPlan> plan_;
