@@ -63,6 +63,7 @@ class Recogniser {
     LineClosed,  // a line stopped following its tone
     Wandering,   // a line far from the plan whose level wanders: kept doubtful, not measured
     ToneJudged,  // a tone measured and judged (reliable, steady, pure)
+    Junction,    // the switch between two tones found against both
     Sequence,    // tones taken as one sequence, about to be classified
   };
   using Trace = std::function<void(TraceStep, std::string_view)>;
@@ -103,6 +104,7 @@ class Recogniser {
     int noiseCount = 0, hops = 0;
     bool startKnown = false;
     std::int64_t start = 0;
+    int turnedAway = 0;  // chunks in a row whose phase advance left the line's
   };
   struct Segment {
     std::int64_t s = 0, e = 0;
@@ -115,6 +117,7 @@ class Recogniser {
     bool pilot = false;         // near the pilot's frequency
     bool dropped = false;
     bool joined = false;  // its start was found against the tone before it
+    bool shaped = false;  // its inside keeps clear of shaped edges too
   };
   struct Interval {
     std::int64_t s = 0, e = 0;
@@ -132,6 +135,7 @@ class Recogniser {
   void matchPeaks(std::int64_t b);
   void openLines(std::int64_t b);
   void followChunks(Line& line, std::int64_t b);
+  void restartLine(Line& line, std::int64_t c0, std::int64_t b);
   void recentre(Line& line);
   void closeLine(Line& line, std::int64_t endHint, std::int64_t b);
   bool wanders(const Line& line, std::int64_t a, std::int64_t interiorEnd, const ToneFit& fit) const;
@@ -142,6 +146,9 @@ class Recogniser {
   bool locateStart(const Line& line, std::int64_t interiorEnd, std::int64_t* start) const;
   // Whether the segment stands out of the noise; sets its valid flag.
   bool judge(Segment& seg) const;
+  // judge, and when only the edges' shape can have made the tone
+  // unsteady, again on an inside clear of it.
+  void judgeShaped(Segment& seg);
   bool lineMayJoin(const Segment& last) const;
   double noiseOf(const Line& line) const;
   // Cleaning the closed tones (RecogniserCleaning.cpp).
@@ -162,7 +169,8 @@ class Recogniser {
   void classifyRun(const std::vector<int>& run);
   bool runDoubtful(const std::vector<int>& run) const;
   ToneEvidence evidence(const Segment& t) const;
-  const CallTemplate* pairAt(const std::vector<int>& run, std::size_t k) const;
+  static bool edgesSure(const Segment& t);
+  const CallTemplate* pairAt(const std::vector<int>& run, std::size_t k, CallTable::Fit how) const;
   const CallTemplate* singleAt(const std::vector<int>& run, std::size_t k, double* mixPower, bool* undecided);
   void publishCall(const CallTemplate& found, const std::vector<int>& run, std::size_t k, double mixPower);
   Segment* mixPartner(const Segment& t);

@@ -45,7 +45,7 @@ bool Recogniser::collectRun() {
   for (std::size_t k = 1; k < order_.size(); ++k) {
     const Segment& last = pending_[std::size_t(run_.back())];
     const Segment& next = pending_[std::size_t(order_[k])];
-    if (double(next.s) > double(last.e) + junctionSlack(last.edgeStd, next.edgeStd)) break;
+    if (double(next.s) > double(last.e) + kGapSamples + junctionSlack(last.edgeStd, next.edgeStd)) break;
     run_.push_back(order_[k]);
   }
   return true;
@@ -57,7 +57,7 @@ bool Recogniser::collectRun() {
 bool Recogniser::runReady(std::int64_t b, bool final) const {
   if (final) return true;
   const Segment& last = pending_[std::size_t(run_.back())];
-  const double wait = 1024.0 + (last.edgeStd > 16 ? 512.0 : 0.0) + (last.edgeStd > 64 ? 4096.0 : 0.0);
+  const double wait = 1024.0 + kGapSamples + (last.edgeStd > 16 ? 512.0 : 0.0) + (last.edgeStd > 64 ? 4096.0 : 0.0);
   return double(b) >= double(last.e) + wait && !lineMayJoin(last);
 }
 
@@ -139,7 +139,7 @@ void Recogniser::alignWithPartner(Segment& t) {
 MixState Recogniser::measureMix(Segment& t, double shift, double* mixPower) {
   const Segment* partner = mixPartner(t);
   const double omega = omegaOf(PilotTone * (1.0 + shift));
-  const std::int64_t guard = insideGuard(t.edgeStd);
+  const std::int64_t guard = insideGuard(t.edgeStd, t.shaped);
   const std::int64_t in0 = std::max(t.s + guard, history_.begin()), in1 = t.e - guard;
   const Phasor inside = demodulate(history_, in0, in1, omega, t.fit.dc);
   // A pilot stream beside the call is there before and after it as well:
@@ -209,8 +209,13 @@ void Recogniser::classifyRun(const std::vector<int>& run) {
     }
   };
   while (k < run.size()) {
-    const CallTemplate* found = pairAt(run, k);
-    if (found && pairAt(run, k + 1)) return;  // two ways to read the tones: unsure
+    // The console's own sound is read exactly. A reading by class (another
+    // encoder's lengths and frequencies) is taken only for the tones that
+    // end the sequence: a tone cut by the next call (its first tone at
+    // once, or after a pause) is no call of its own.
+    const CallTemplate* found = pairAt(run, k, CallTable::Fit::Exactly);
+    if (found && pairAt(run, k + 1, CallTable::Fit::Exactly)) return;  // two ways to read the tones: unsure
+    if (!found && k + 2 == run.size()) found = pairAt(run, k, CallTable::Fit::ByClass);
     double mixPower = 0;
     if (!found) {
       bool undecided = false;
@@ -243,19 +248,30 @@ bool Recogniser::runDoubtful(const std::vector<int>& run) const {
   return false;
 }
 
+// A length read by class says which call only when the edges are known:
+// in deep noise a tone's start found late by a fifth of its length would
+// make another start of the same call.
+bool Recogniser::edgesSure(const Segment& t) { return t.edgeStd <= kClassEdgeStd; }
+
 ToneEvidence Recogniser::evidence(const Segment& t) const {
   return ToneEvidence{t.hz, t.e - t.s,
                       kLengthSamples + std::max(kEdgeSpread * std::sqrt(2.0) * t.edgeStd, t.junctionSpread)};
 }
 
-// The two-tone call that tones k and k + 1 of the run make, when they touch.
-const CallTemplate* Recogniser::pairAt(const std::vector<int>& run, std::size_t k) const {
+// The two-tone call that tones k and k + 1 of the run make, when they touch
+// (or, read by class, only a pause lies between them).
+const CallTemplate* Recogniser::pairAt(const std::vector<int>& run, std::size_t k, CallTable::Fit how) const {
   if (k + 1 >= run.size()) return nullptr;
   const Segment& p = pending_[std::size_t(run[k])];
   const Segment& t = pending_[std::size_t(run[k + 1])];
-  if (std::fabs(double(t.s - p.e)) > junctionSlack(p.edgeStd, t.edgeStd)) return nullptr;
+  // The console switches its tones without a pause; another encoder may
+  // leave one.
+  const double gap = double(t.s - p.e), slack = junctionSlack(p.edgeStd, t.edgeStd);
+  const double pause = how == CallTable::Fit::Exactly ? 0.0 : kGapSamples;
+  if (gap < -slack || gap > pause + slack) return nullptr;
+  if (how == CallTable::Fit::ByClass && !(edgesSure(p) && edgesSure(t))) return nullptr;
   const ToneEvidence ev[2] = {evidence(p), evidence(t)};
-  return table_.match(ev, 2, MixState::Absent);
+  return table_.match(ev, 2, MixState::Absent, how);
 }
 
 // The one-tone call that tone k of the run is, its mix measured when the
@@ -274,7 +290,8 @@ const CallTemplate* Recogniser::singleAt(const std::vector<int>& run, std::size_
     mix = measureMix(t, shift, mixPower);
     if (mix != MixState::Absent) remember(t, true);
   }
-  const CallTemplate* found = table_.match(&ev, 1, mix);
+  const CallTemplate* found = table_.match(&ev, 1, mix, CallTable::Fit::Exactly);
+  if (!found && k + 1 == run.size() && edgesSure(t)) found = table_.match(&ev, 1, mix, CallTable::Fit::ByClass);
   *undecided = !found && mix == MixState::Undecided;
   if (!found || !found->mix) *mixPower = 0;
   return found;

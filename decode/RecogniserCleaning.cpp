@@ -125,12 +125,18 @@ bool Recogniser::joinPair(Segment& p, Segment& t) {
   if ((!p.valid || !t.valid) && (gap >= 0 || !p.reliable || !t.reliable)) return false;
   // Tones of one call: the same level, frequencies apart.
   const double ratio = t.fit.amplitude() / p.fit.amplitude();
-  if (ratio < 0.5 || ratio > 2.0 || std::fabs(t.hz - p.hz) < kMatchHz) return false;
+  if (ratio < 1.0 / kCallLevelRatio || ratio > kCallLevelRatio || std::fabs(t.hz - p.hz) < kMatchHz) return false;
   const std::int64_t lo = std::max({p.s + (p.e - p.s) / 2, std::min(p.e, t.s) - kHop, history_.begin()});
   const std::int64_t hi = std::min(t.s + (t.e - t.s) / 2, std::max(p.e, t.s) + kHop);
   if (hi <= lo) return false;
   const Junction at = findJunction(history_, lo, hi, p.fit, t.fit);
-  const double reach = std::fabs(double(gap)) + kEdgeSpread * std::hypot(p.edgeStd, t.edgeStd) + 64;
+  // Each edge alone may have been thrown off by the other tone for as long
+  // as the two stay near in phase (half their beat), and by shaped edges.
+  const double beatHalf = 0.5 * kRate / std::max(std::fabs(t.hz - p.hz), kMatchHz);
+  const double reach = std::fabs(double(gap)) + kEdgeSpread * std::hypot(p.edgeStd, t.edgeStd) + 64 +
+                       std::min(beatHalf, double(kEdgeShapeSamples) * 4);
+  traceLine(TraceStep::Junction, "junction %.1f/%.1f: end %.4f -> %.4f, start %.4f -> %.4f, reach %.0f samples", p.hz,
+            t.hz, double(p.e) / kRate, double(at.end) / kRate, double(t.s) / kRate, double(at.start) / kRate, reach);
   if (std::fabs(double(at.start - t.s)) > reach || std::fabs(double(at.end - p.e)) > reach) return false;
   p.e = at.end;
   t.s = at.start;
@@ -150,12 +156,14 @@ bool Recogniser::joinPair(Segment& p, Segment& t) {
   refit(t);
   judge(p);
   judge(t);
+  judgeShaped(p);
+  judgeShaped(t);
   return true;
 }
 
 // The inside measured again after an edge moved.
 void Recogniser::refit(Segment& t) {
-  const std::int64_t guard = insideGuard(t.edgeStd);
+  const std::int64_t guard = insideGuard(t.edgeStd, t.shaped);
   const std::int64_t in0 = std::max(t.s + guard, history_.begin()), in1 = t.e - guard;
   if (in1 - in0 < kLeastInside) return;
   // Edges that moved by a few samples leave the measure as it was.

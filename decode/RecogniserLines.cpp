@@ -105,19 +105,7 @@ void Recogniser::followChunks(Line& l, std::int64_t b) {
     }
     const double amp = l.ampSum / l.ampCount;
     if (std::abs(z) > kJumpRatio * amp) {
-      const Line old = l;
-      closeLine(l, c0, b);
-      l = Line{};
-      l.open = true;
-      l.hz = old.hz;
-      l.hzSum = 2 * old.hz;
-      l.opened = old.opened;
-      l.omega0 = old.omega0;
-      l.firstHop = l.nextChunk = c0 + kChunk;
-      l.lastMatch = old.lastMatch;
-      l.hits = 2;
-      l.noiseLeast = noiseVar_;
-      l.hops = 1;
+      restartLine(l, c0, b);
       continue;
     }
     // Chunks averaged: enough that noise alone halves the level once in
@@ -133,11 +121,43 @@ void Recogniser::followChunks(Line& l, std::int64_t b) {
       closeLine(l, c0 + kChunk - std::int64_t(group) * kChunk, b);
       return;
     }
+    // A strong line whose phase advance turns away from its own, chunk
+    // after chunk, holds another tone now: a tone a few tens of hertz off
+    // (another encoder's next tone) keeps half its level in a chunk.
+    const double strong = kStrongChunk * chunkNoise;
+    const bool steadyTurn = std::abs(l.turn) > 0 && l.ampCount >= 2;
+    if (steadyTurn && std::abs(z) > strong && std::abs(prev) > strong &&
+        std::fabs(std::arg(z * std::conj(prev) * std::polar(1.0, -turn))) > kTurnAway) {
+      if (++l.turnedAway >= 2) {
+        restartLine(l, c0 - kChunk, b);
+        continue;
+      }
+    } else {
+      l.turnedAway = 0;
+    }
     l.ampSum += std::abs(z);
     ++l.ampCount;
     l.turn += z * std::conj(prev);
     if (l.ampCount == kRecentre || l.ampCount == 4 * kRecentre) recentre(l);
   }
+}
+
+// The line's tone ended at c0 and another took its place: the old one is
+// closed there and the line follows the new one from the next chunk on.
+void Recogniser::restartLine(Line& l, std::int64_t c0, std::int64_t b) {
+  const Line old = l;
+  closeLine(l, c0, b);
+  l = Line{};
+  l.open = true;
+  l.hz = old.hz;
+  l.hzSum = 2 * old.hz;
+  l.opened = old.opened;
+  l.omega0 = old.omega0;
+  l.firstHop = l.nextChunk = std::max(c0 + kChunk, old.nextChunk);
+  l.lastMatch = old.lastMatch;
+  l.hits = 2;
+  l.noiseLeast = noiseVar_;
+  l.hops = 1;
 }
 
 // The line's first spectrum may have seen the tone's start only (its peak
@@ -200,6 +220,7 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
   }
   if (seg.e - seg.s < kShortest || std::fabs(seg.hz - lineHz) > kMatchHz) return;
   if (!judge(seg)) return;
+  judgeShaped(seg);
   seg.pilot = CallTable::nearPilot(seg.hz);
   if (pending_.size() < pending_.capacity()) pending_.push_back(seg);
 }
@@ -286,7 +307,7 @@ bool Recogniser::judge(Segment& seg) const {
   // The fit's own harmonics (over the inside it was measured on); noise
   // alone gives them about this (relative) size.
   const double h2 = seg.fit.harmonic2, h3 = seg.fit.harmonic3;
-  const double inside = double(std::max<std::int64_t>(1, seg.e - seg.s - 2 * insideGuard(seg.edgeStd)));
+  const double inside = double(std::max<std::int64_t>(1, seg.e - seg.s - 2 * insideGuard(seg.edgeStd, seg.shaped)));
   const double hn = 3.0 * std::sqrt(2.0 * seg.noiseVar / inside) / amp;
   const bool pure = h2 <= kSecondHarmonic + hn && !(h3 > kThirdWithSecond + hn && h2 > kSecondWithThird + hn);
   seg.valid = seg.reliable && steady && pure;
@@ -308,24 +329,41 @@ bool Recogniser::lineMayJoin(const Segment& last) const {
   // tone's products hold them all) may be that next tone.
   if (crowded_) return true;
   for (const Line& l : lines_) {
-    if (!l.open || CallTable::nearPilot(l.hz) || l.opened - kWindow > last.e + kHop) continue;
+    if (!l.open || CallTable::nearPilot(l.hz) || double(l.opened - kWindow) > double(last.e + kHop) + kGapSamples)
+      continue;
     if (std::fabs(l.hzSum / l.hits - last.hz) < kMatchHz) {
       // The rest of the same tone, when its line restarted at a jump in
       // level before the end (the line had opened on the tone before it).
       if (l.firstHop < last.e) return true;
       continue;
     }
-    // Its level just after the tone's end, measured at once: a line opened
-    // on splatter need not be followed for a chunk to be found weak, and a
-    // next tone that began while the line still held the tone before (its
-    // first chunks weak) is not taken for weak.
-    const std::int64_t a = last.e + 16, z = std::min(history_.end(), a + kChunk);
-    if (z - a >= kChunk / 2 && std::abs(demodulate(history_, a, z, omegaOf(l.hzSum / l.hits), last.fit.dc)) <
-                                   kJoinLevel * last.fit.amplitude())
+    // Its level just after the tone's end and after the longest pause,
+    // measured at once: a line opened on splatter need not be followed for
+    // a chunk to be found weak, and a next tone that began while the line
+    // still held the tone before (its first chunks weak) is not taken for
+    // weak. A pause not yet heard out is waited for.
+    const double omega = omegaOf(l.hzSum / l.hits);
+    auto weakAt = [&](std::int64_t a, bool* heard) {
+      const std::int64_t z = std::min(history_.end(), a + kChunk);
+      *heard = z - a >= kChunk / 2;
+      return *heard &&
+             std::abs(demodulate(history_, a, z, omega, last.fit.dc)) < last.fit.amplitude() / kCallLevelRatio;
+    };
+    bool heard = false, heardAfterPause = false;
+    if (weakAt(last.e + 16, &heard) && weakAt(last.e + 16 + std::int64_t(kGapSamples), &heardAfterPause) &&
+        heardAfterPause)
       continue;
     return true;
   }
   return false;
+}
+
+void Recogniser::judgeShaped(Segment& seg) {
+  if (seg.valid || !seg.reliable || seg.shaped) return;
+  Segment shaped = seg;
+  shaped.shaped = true;
+  refit(shaped);
+  if (judge(shaped) && shaped.valid) seg = shaped;
 }
 
 }  // namespace zant::decode

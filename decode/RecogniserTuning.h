@@ -33,6 +33,10 @@ constexpr double kFarSidelobeRatio = 1e-7;
 // A line whose chunk level jumps this far above its mean has caught a new
 // tone: the old one ends there and the new one starts a line of its own.
 constexpr double kJumpRatio = 3.0;
+// A chunk this many noise deviations strong has a phase to trust; its
+// advance this far (radians) from the line's is a tone 11 to 33 Hz off.
+constexpr double kStrongChunk = 30.0;
+constexpr double kTurnAway = 1.5;
 // Chunks followed before the line moves to the frequency their phases show
 // (and again after four times as many).
 constexpr int kRecentre = 4;
@@ -61,9 +65,20 @@ constexpr double kSecondHarmonic = 0.1, kThirdWithSecond = 0.1, kSecondWithThird
 // Tones that follow each other touch within this (plus their edges' noise).
 constexpr double kJunctionSamples = 0.002 * kRate;
 constexpr double kLengthSamples = 0.002 * kRate;
-// The next tone of a sequence sounds at its level: an open line this much
-// weaker than the tone before is none.
+// Other encoders may leave a pause between a call's two tones: up to this.
+constexpr double kGapSamples = 0.030 * kRate;
+// and shape each tone's rise and fall over up to 10 ms: a found edge lies
+// about midway, so the inside keeps this much more away from it.
+constexpr std::int64_t kEdgeShapeSamples = 110;
+// Edges known this well (samples, one deviation: a millisecond) let a
+// tone's length be read by class.
+constexpr double kClassEdgeStd = 22.0;
+// A noise line under a tone sounds far weaker than it.
 constexpr double kJoinLevel = 0.5;
+// The two tones of one call sound at levels up to 6 dB apart (another
+// encoder's two generators); with the noise of short tones' measures, up
+// to this ratio either way.
+constexpr double kCallLevelRatio = 2.5;
 // A line whose inside wanders this many times as far as a tone's may is
 // doubtful at once.
 constexpr double kWanderFactor = 3.0;
@@ -101,11 +116,15 @@ inline double edgeStdOf(double amp, double residualVar) {
 }
 
 // How far a tone's inside keeps from its edges: the edges' own noise
-// twice over, and a few cycles of the lowest tone.
-inline std::int64_t insideGuard(double edgeStd) { return std::int64_t(std::ceil(32 + 2 * edgeStd)); }
+// twice over, a few cycles of the lowest tone; and half a shaped edge
+// for a tone whose edges are shaped.
+inline std::int64_t insideGuard(double edgeStd, bool shaped = false) {
+  return std::int64_t(std::ceil(32 + 2 * edgeStd)) + (shaped ? kEdgeShapeSamples : 0);
+}
 
 // How far apart the end of one tone and the start of the next may lie and
-// still touch: the switch's own slack and the two edges' noise.
+// still touch: the switch's own slack and the two edges' noise (a pause
+// between them is allowed apart).
 inline double junctionSlack(double edgeStdA, double edgeStdB) {
   return kJunctionSamples + kEdgeSpread * std::hypot(edgeStdA, edgeStdB);
 }

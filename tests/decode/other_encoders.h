@@ -60,7 +60,11 @@ inline std::vector<Condition> otherConditions() {
       {.name = "second_6dB_louder", .secondDb = 6},
       {.name = "second_6dB_quieter", .secondDb = -6},
       {.name = "distortion_5pct", .distortion = 0.05},
-      {.name = "own_generators_1pct", .hzError = {0.009, -0.009}},
+      // Each tone off on its own, as far as keeps the closest pairs (34 Hz
+      // apart) more than a tone-follower's reach apart.
+      {.name = "own_generators_up", .hzError = {0.009, 0.002}},
+      {.name = "own_generators_down", .hzError = {-0.009, -0.002}},
+      {.name = "own_generators_apart", .hzError = {0.005, -0.005}},
       {.name = "agc_1dB_1Hz", .agcDb = 1, .agcHz = 1},
       {.name = "agc_3dB_2Hz", .agcDb = 3, .agcHz = 2},
       {.name = "dropout_10ms", .dropoutMs = 10},
@@ -78,7 +82,7 @@ inline std::vector<Condition> otherConditions() {
 struct SentOther {
   int tones = 0;
   std::array<double, 2> hz{};  // the tones' true frequencies (mean, under wander)
-  std::array<double, 2> ms{};  // their true lengths
+  std::array<double, 2> ms{};  // their true lengths, between the half levels of shaped edges
 };
 
 // One call's own draw of a random condition, within the tolerated limits.
@@ -141,7 +145,8 @@ inline SentOther appendOther(std::vector<double>& out, const ToneSequence& s, co
       phiPilot = std::fmod(phiPilot + kTwoPi * pilotHz * wobble / rate, kTwoPi);
     }
     sent.hz[std::size_t(t)] = hz;
-    sent.ms[std::size_t(t)] = double(len) * 1000.0 / rate;
+    // A shaped tone's length is taken between the half levels of its edges.
+    sent.ms[std::size_t(t)] = double(len - edge) * 1000.0 / rate;
   }
   // A receiver's level wander over the call, never above the console's level.
   if (c.agcDb > 0) {
@@ -204,7 +209,13 @@ inline std::vector<double> otherRecording(std::vector<Sent>& seqs, std::vector<S
   for (Sent& s : seqs) {
     appendSilence(x, gap);
     s.start = std::int64_t(x.size());
-    sent.push_back(appendOther(x, s.seq, c.random ? drawCondition(rng) : c, gain, rng));
+    Condition own = c.random ? drawCondition(rng) : c;
+    // Two tones of one call drawn within 20 Hz of each other are one tone
+    // to any listener: drawn again.
+    while (c.random && s.seq.switchBlock >= 0 &&
+           std::fabs(s.seq.firstHz * (1 + own.hzError[0]) - s.seq.secondHz * (1 + own.hzError[1])) < 20.0)
+      own.hzError[1] = std::uniform_real_distribution<double>(-0.009, 0.009)(rng);
+    sent.push_back(appendOther(x, s.seq, own, gain, rng));
   }
   appendSilence(x, gap);
   applyChannel(x, c, gain, seed);

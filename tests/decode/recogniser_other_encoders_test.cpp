@@ -20,10 +20,8 @@ namespace {
 // and only "never another call at a call's place" is held to.
 const std::set<std::string>& notYetTolerated() {
   static const std::set<std::string> names = {
-      "longer_2pct",     "shorter_2pct", "longer_18pct", "shorter_18pct", "longer_10ms",        "shorter_10ms",
-      "gap_2ms",         "gap_30ms",     "edges_5ms",    "edges_10ms",    "second_6dB_quieter", "own_generators_1pct",
-      "agc_1dB_1Hz",     "agc_3dB_2Hz",  "dropout_10ms", "dropout_20ms",  "wander_0p02pct",     "wander_0p05pct",
-      "combined_random",
+      "agc_1dB_1Hz",    "agc_3dB_2Hz",    "dropout_10ms",    "dropout_20ms",
+      "wander_0p02pct", "wander_0p05pct", "combined_random",
   };
   return names;
 }

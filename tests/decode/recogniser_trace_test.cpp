@@ -36,7 +36,7 @@ TEST(RecogniserTrace, CleanCallTracedStageByStage) {
   const std::vector<Record> got = traced(samples, &steps);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(toJson(got[0]), toJson(recognise(samples)[0]));
-  int closed = 0, judged = 0, sequences = 0;
+  int closed = 0, judged = 0, sequences = 0, junctions = 0;
   for (const Step& s : steps) {
     SCOPED_TRACE(s.text);
     switch (s.step) {
@@ -48,6 +48,9 @@ TEST(RecogniserTrace, CleanCallTracedStageByStage) {
         // A clean tone is reliable, steady and pure.
         EXPECT_NE(s.text.find("rel 1 steady 1"), std::string::npos);
         EXPECT_NE(s.text.find("pure 1"), std::string::npos);
+        break;
+      case Recogniser::TraceStep::Junction:
+        ++junctions;
         break;
       case Recogniser::TraceStep::Sequence:
         ++sequences;
@@ -61,6 +64,7 @@ TEST(RecogniserTrace, CleanCallTracedStageByStage) {
   EXPECT_GE(closed, 2);
   EXPECT_GE(judged, 2);
   EXPECT_EQ(sequences, 1);
+  EXPECT_GE(junctions, 1) << "the switch found against both tones";
 }
 
 // A note whose level wanders, far from every tone of the plan, is traced
