@@ -116,8 +116,9 @@ class Recogniser {
     bool valid = false;         // reliable, significant, steady and pure
     bool pilot = false;         // near the pilot's frequency
     bool dropped = false;
-    bool joined = false;  // its start was found against the tone before it
-    bool shaped = false;  // its inside keeps clear of shaped edges too
+    bool joined = false;       // its start was found against the tone before it
+    bool shaped = false;       // its inside keeps clear of shaped edges too
+    std::int64_t dropout = 0;  // samples of silence bridged inside it
   };
   struct Interval {
     std::int64_t s = 0, e = 0;
@@ -155,6 +156,7 @@ class Recogniser {
   void dropProducts();
   bool isProduct(const Segment& t, const Segment& u) const;
   void markHarmonics();
+  void bridgeDropouts();
   void joinTones();
   bool joinPair(Segment& p, Segment& t);
   void refit(Segment& t);

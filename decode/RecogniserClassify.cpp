@@ -16,6 +16,7 @@ void Recogniser::report(std::int64_t b, bool final) {
   if (pending_.empty()) return;
   dropProducts();
   markHarmonics();
+  bridgeDropouts();
   joinTones();
   // Sequences in order of their start, one at a time.
   while (collectRun() && runReady(b, final)) {

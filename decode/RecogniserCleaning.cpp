@@ -102,6 +102,36 @@ bool Recogniser::isOvertone(const Segment& p) const {
   return false;
 }
 
+// A radio channel's dropout leaves a tone in two pieces on one frequency
+// with a short silence between: they are one tone again, its length over
+// both and the silence, measured on the longer piece.
+void Recogniser::bridgeDropouts() {
+  for (Segment& p : pending_) {
+    if (p.dropped || p.pilot || !p.valid) continue;
+    for (Segment& t : pending_) {
+      if (&t == &p || t.dropped || t.pilot || !t.valid || t.s <= p.s) continue;
+      const double gap = double(t.s - p.e), slack = junctionSlack(p.edgeStd, t.edgeStd);
+      if (gap < -slack || gap > kDropoutSamples + slack || std::fabs(t.hz - p.hz) > kBridgeHz) continue;
+      const double ratio = t.fit.amplitude() / p.fit.amplitude();
+      if (ratio < 1.0 / kCallLevelRatio || ratio > kCallLevelRatio) continue;
+      const double lp = double(p.e - p.s), lt = double(t.e - t.s);
+      const Segment longer = lt > lp ? t : p;
+      traceLine(TraceStep::Junction, "dropout %.1f: %.4f..%.4f bridged", p.hz, double(p.e) / kRate,
+                double(t.s) / kRate);
+      p.dropout += std::max<std::int64_t>(0, t.s - p.e) + t.dropout;
+      p.hz = (p.hz * lp + t.hz * lt) / (lp + lt);
+      p.e = t.e;
+      p.fit = longer.fit;
+      p.fitFrom = longer.fitFrom;
+      p.fitTo = longer.fitTo;
+      p.noiseVar = std::max(p.noiseVar, t.noiseVar);
+      p.edgeStd = std::max(p.edgeStd, t.edgeStd);
+      p.reliable = p.reliable && t.reliable;
+      t.dropped = true;
+    }
+  }
+}
+
 // Two tones that follow each other: the end of one and the start of the
 // other (the same sample, or a pause between when one call cut another)
 // are found again against both models at once (each edge alone is thrown

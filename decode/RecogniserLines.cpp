@@ -304,19 +304,28 @@ bool Recogniser::judge(Segment& seg) const {
   // the pilot stream is held to a tone's steadiness.)
   const bool nearPilot = CallTable::nearPilot(seg.hz) && clips(seg.fitFrom, seg.fitTo);
   const bool steady = seg.fit.levelSpread <= (nearPilot ? 3.0 : 1.0) * levelLimit && seg.fit.phaseSpread <= phaseLimit;
+  // A receiver's level (its AGC) and frequency wander slowly: near a tone
+  // of the plan, a tone whose level stays within a few dB and whose level
+  // and frequency hardly move from one chunk to the next is as good as
+  // steady. (Not near the pilot's: a note's overtone there has as slow an
+  // envelope.)
+  const double rangeLimit = kWanderRange * (1.0 + 3.0 * chunkNoise) / std::max(1.0 - 3.0 * chunkNoise, 0.1);
+  const bool wandersSlowly = table_.nearAnyTone(seg.hz) && !CallTable::nearPilot(seg.hz) && seg.fit.levelLow > 0 &&
+                             seg.fit.levelHigh <= rangeLimit * seg.fit.levelLow &&
+                             seg.fit.levelJitter <= kWanderJitter * levelLimit && seg.fit.phaseJitter <= phaseLimit;
   // The fit's own harmonics (over the inside it was measured on); noise
   // alone gives them about this (relative) size.
   const double h2 = seg.fit.harmonic2, h3 = seg.fit.harmonic3;
   const double inside = double(std::max<std::int64_t>(1, seg.e - seg.s - 2 * insideGuard(seg.edgeStd, seg.shaped)));
   const double hn = 3.0 * std::sqrt(2.0 * seg.noiseVar / inside) / amp;
   const bool pure = h2 <= kSecondHarmonic + hn && !(h3 > kThirdWithSecond + hn && h2 > kSecondWithThird + hn);
-  seg.valid = seg.reliable && steady && pure;
+  seg.valid = seg.reliable && (steady || wandersSlowly) && pure;
   traceLine(TraceStep::ToneJudged,
-            "seg %.4f..%.4f hz %.3f amp %.0f rel %d steady %d (%.3f/%.3f %.3f/%.3f) pure %d (%.3f %.3f) noise %.2f "
-            "edge %.1f",
+            "seg %.4f..%.4f hz %.3f amp %.0f rel %d steady %d (%.3f/%.3f %.3f/%.3f) wander %d (%.2f..%.2f %.3f %.3f) "
+            "pure %d (%.3f %.3f) noise %.2f edge %.1f",
             double(seg.s) / kRate, double(seg.e) / kRate, seg.hz, amp, int(seg.reliable), int(steady),
-            seg.fit.levelSpread, levelLimit, seg.fit.phaseSpread, phaseLimit, int(pure), h2, h3, seg.noiseVar,
-            seg.edgeStd);
+            seg.fit.levelSpread, levelLimit, seg.fit.phaseSpread, phaseLimit, int(wandersSlowly), seg.fit.levelLow,
+            seg.fit.levelHigh, seg.fit.levelJitter, seg.fit.phaseJitter, int(pure), h2, h3, seg.noiseVar, seg.edgeStd);
   return true;
 }
 

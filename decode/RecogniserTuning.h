@@ -59,6 +59,10 @@ constexpr double kPilotEdgeStd = 64.0;
 // A steady tone: level within 5 % and phase within 0.15 rad of a constant
 // tone, beyond what the noise explains.
 constexpr double kLevelSpread = 0.05, kPhaseSpread = 0.15;
+// A receiver's slow wander: the level within 8 dB (an AGC's ±3 dB and
+// the chunks' own spread), changing from chunk to chunk by no more than
+// twice what a steady tone's level may spread.
+constexpr double kWanderRange = 2.5, kWanderJitter = 2.0;
 // A pure tone: second harmonic below −20 dB; a third one as strong as
 // clipping makes it only without a second.
 constexpr double kSecondHarmonic = 0.1, kThirdWithSecond = 0.1, kSecondWithThird = 0.03;
@@ -73,6 +77,10 @@ constexpr std::int64_t kEdgeShapeSamples = 110;
 // Edges known this well (samples, one deviation: a millisecond) let a
 // tone's length be read by class.
 constexpr double kClassEdgeStd = 22.0;
+// A radio channel's dropouts inside a tone, bridged up to this; the two
+// pieces of one tone measure the same frequency within this.
+constexpr double kDropoutSamples = 0.020 * kRate;
+constexpr double kBridgeHz = 3.0;
 // A noise line under a tone sounds far weaker than it.
 constexpr double kJoinLevel = 0.5;
 // The two tones of one call sound at levels up to 6 dB apart (another

@@ -20,8 +20,10 @@ namespace {
 // and only "never another call at a call's place" is held to.
 const std::set<std::string>& notYetTolerated() {
   static const std::set<std::string> names = {
-      "agc_1dB_1Hz",    "agc_3dB_2Hz",    "dropout_10ms",    "dropout_20ms",
-      "wander_0p02pct", "wander_0p05pct", "combined_random",
+      "dropout_10ms",
+      "dropout_20ms",
+      "wander_0p05pct",
+      "combined_random",
   };
   return names;
 }
