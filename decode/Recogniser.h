@@ -181,7 +181,8 @@ class Recogniser {
   void remember(const Segment& t, bool mix);
   void publish(Record& r);
   void emitUnknown(const std::vector<int>& run, std::size_t from, std::size_t count);
-  void fillTone(Record& r, int index, const Segment& t) const;
+  // One tone's measures; the pause before it when it follows `before`.
+  void fillTone(Record& r, int index, const Segment& t, const Segment* before = nullptr) const;
 
   Sink sink_;
   Trace trace_;

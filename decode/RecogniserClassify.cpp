@@ -102,6 +102,7 @@ void Recogniser::reportPilots(std::int64_t b, bool final) {
       r.modes = 1u;  // the pilot stream is mode 0's transmit
       r.toneCount = 1;
       fillTone(r, 0, p);
+      r.tones[0].planHz = PilotTone;
       r.start = double(p.s) / kRate;
       r.endSample = p.e;
       const double a = p.fit.amplitude();
@@ -170,11 +171,14 @@ MixState Recogniser::measureMix(Segment& t, double shift, double* mixPower) {
   return MixState::Undecided;
 }
 
-void Recogniser::fillTone(Record& r, int index, const Segment& t) const {
+void Recogniser::fillTone(Record& r, int index, const Segment& t, const Segment* before) const {
   ToneMeasure& m = r.tones[std::size_t(index)];
   m.hz = t.hz;
   m.ms = double(t.e - t.s) * 1000.0 / kRate;
   m.dbfs = 20.0 * std::log10(std::max(t.fit.amplitude(), 1e-9) / kFullScale);
+  m.wanderDb = t.fit.levelLow > 0 ? 20.0 * std::log10(t.fit.levelHigh / t.fit.levelLow) : 0.0;
+  // The pause before a second tone.
+  if (before) r.gapMs = double(t.s - before->e) * 1000.0 / kRate;
 }
 
 void Recogniser::publish(Record& r) {
@@ -187,7 +191,7 @@ void Recogniser::emitUnknown(const std::vector<int>& run, std::size_t from, std:
   double power = 0, noise = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const Segment& t = pending_[std::size_t(run[from + i])];
-    fillTone(r, int(i), t);
+    fillTone(r, int(i), t, i > 0 ? &pending_[std::size_t(run[from + i - 1])] : nullptr);
     const double a = t.fit.amplitude(), len = double(t.e - t.s);
     power += 0.5 * a * a * len;
     noise += t.noiseVar * len;
@@ -196,6 +200,9 @@ void Recogniser::emitUnknown(const std::vector<int>& run, std::size_t from, std:
   r.start = double(pending_[std::size_t(run[from])].s) / kRate;
   r.endSample = pending_[std::size_t(run[from + count - 1])].e;
   r.snrDb = 10.0 * std::log10(power / noise);
+  // "Unknown" is for steady tones clearly above the noise: a coloured
+  // noise's own wanderings (pink noise makes thousands an hour) stay below.
+  if (!(r.snrDb >= kUnknownSnrDb)) return;
   publish(r);
 }
 
@@ -309,7 +316,9 @@ void Recogniser::publishCall(const CallTemplate& found, const std::vector<int>& 
   double power = mixPower * double(t.e - t.s), noise = 0;
   for (int i = 0; i < found.toneCount; ++i) {
     const Segment& u = pending_[std::size_t(run[k + std::size_t(i)])];
-    fillTone(r, i, u);
+    fillTone(r, i, u, i > 0 ? &pending_[std::size_t(run[k + std::size_t(i) - 1])] : nullptr);
+    r.tones[std::size_t(i)].planHz = found.hz[i];
+    r.tones[std::size_t(i)].planMs = double(found.samples[i]) * 1000.0 / kRate;
     const double a = u.fit.amplitude(), len = double(u.e - u.s);
     power += 0.5 * a * a * len;
     noise += u.noiseVar * len;

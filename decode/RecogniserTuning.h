@@ -81,6 +81,9 @@ constexpr double kClassEdgeStd = 22.0;
 // pieces of one tone measure the same frequency within this.
 constexpr double kDropoutSamples = 0.020 * kRate;
 constexpr double kBridgeHz = 3.0;
+// An unknown sound is reported only this far above the noise (dB, its
+// power over the noise's across the band, as a record's SNR).
+constexpr double kUnknownSnrDb = 0.0;
 // A noise line under a tone sounds far weaker than it.
 constexpr double kJoinLevel = 0.5;
 // The two tones of one call sound at levels up to 6 dB apart (another
