@@ -104,7 +104,10 @@ class Recogniser {
     int noiseCount = 0, hops = 0;
     bool startKnown = false;
     std::int64_t start = 0;
-    int turnedAway = 0;  // chunks in a row whose phase advance left the line's
+    int turnedAway = 0;          // chunks in a row whose phase advance left the line's
+    int jumpCount = 0;           // chunks in a row whose advance left it a little, and
+    double jumpSum = 0;          // by how much in all
+    std::int64_t jumpNear = -1;  // where the phase jumped that restarted it; −1: none
   };
   struct Segment {
     std::int64_t s = 0, e = 0;
@@ -119,6 +122,10 @@ class Recogniser {
     bool joined = false;       // its start was found against the tone before it
     bool shaped = false;       // its inside keeps clear of shaped edges too
     std::int64_t dropout = 0;  // samples of silence bridged inside it
+    // Near which sample its phase jumped (a sequence cut by a new one on the
+    // same frequency), at its end or its start; −1: none.
+    std::int64_t jumpNear = -1;
+    bool beforeJump = false;
   };
   struct Interval {
     std::int64_t s = 0, e = 0;
@@ -136,9 +143,9 @@ class Recogniser {
   void matchPeaks(std::int64_t b);
   void openLines(std::int64_t b);
   void followChunks(Line& line, std::int64_t b);
-  void restartLine(Line& line, std::int64_t c0, std::int64_t b);
+  void restartLine(Line& line, std::int64_t c0, std::int64_t b, bool jump = false);
   void recentre(Line& line);
-  void closeLine(Line& line, std::int64_t endHint, std::int64_t b);
+  void closeLine(Line& line, std::int64_t endHint, std::int64_t b, bool beforeJump = false);
   bool wanders(const Line& line, std::int64_t a, std::int64_t interiorEnd, const ToneFit& fit) const;
   void keepWandering(const Line& line, std::int64_t a, std::int64_t interiorEnd, const ToneFit& fit);
   bool findEdges(const Line& line, std::int64_t a, std::int64_t interiorEnd, std::int64_t endHint, std::int64_t b,
@@ -159,6 +166,7 @@ class Recogniser {
   void bridgeDropouts();
   void joinTones();
   bool joinPair(Segment& p, Segment& t);
+  bool partAtJump(Segment& p, Segment& t);
   void refit(Segment& t);
   bool isOvertone(const Segment& pilot) const;
   bool clips(std::int64_t a, std::int64_t b) const;  // a sample of [a, b) at full scale

@@ -28,6 +28,8 @@ void Recogniser::dropProducts() {
 // Whether t is none of its own beside u: the same tone followed twice,
 // u's leakage, product or splatter, or noise under u.
 bool Recogniser::isProduct(const Segment& t, const Segment& u) const {
+  // The two sides of a jump of phase are two tones, parted in joinTones.
+  if (t.jumpNear >= 0 && std::abs(t.jumpNear - u.jumpNear) <= kChunk && t.beforeJump != u.beforeJump) return false;
   const std::int64_t o = std::min(t.e, u.e) - std::max(t.s, u.s);
   const double ta = t.fit.amplitude(), ua = u.fit.amplitude();
   const double slack = junctionSlack(t.edgeStd, u.edgeStd);
@@ -107,13 +109,20 @@ bool Recogniser::isOvertone(const Segment& p) const {
 // both and the silence, measured on the longer piece.
 void Recogniser::bridgeDropouts() {
   for (Segment& p : pending_) {
-    if (p.dropped || p.pilot || !p.valid) continue;
+    if (p.dropped || p.pilot || !p.valid || p.beforeJump) continue;
     for (Segment& t : pending_) {
       if (&t == &p || t.dropped || t.pilot || !t.valid || t.s <= p.s) continue;
       const double gap = double(t.s - p.e), slack = junctionSlack(p.edgeStd, t.edgeStd);
       if (gap < -slack || gap > kDropoutSamples + slack || std::fabs(t.hz - p.hz) > kBridgeHz) continue;
       const double ratio = t.fit.amplitude() / p.fit.amplitude();
       if (ratio < 1.0 / kCallLevelRatio || ratio > kCallLevelRatio) continue;
+      // A dropout leaves the generator running: the two pieces agree in
+      // phase where they meet. A new sequence that cut the old one on its
+      // frequency starts at phase 0, and is a tone of its own.
+      const double at = 0.5 * double(p.e + t.s);
+      const double jump = std::arg(t.fit.c * std::polar(1.0, t.fit.omega * at) *
+                                   std::conj(p.fit.c * std::polar(1.0, p.fit.omega * at)));
+      if (std::fabs(jump) > kPhaseJump) continue;
       const double lp = double(p.e - p.s), lt = double(t.e - t.s);
       const Segment longer = lt > lp ? t : p;
       traceLine(TraceStep::Junction, "dropout %.1f: %.4f..%.4f bridged", p.hz, double(p.e) / kRate,
@@ -148,6 +157,8 @@ void Recogniser::joinTones() {
 
 // Joins p to t when t follows it; whether it did.
 bool Recogniser::joinPair(Segment& p, Segment& t) {
+  if (p.beforeJump && !t.beforeJump && p.jumpNear >= 0 && std::abs(p.jumpNear - t.jumpNear) <= kChunk)
+    return partAtJump(p, t);
   const std::int64_t gap = t.s - p.e;
   if (p.s >= t.s || gap > kHop || gap < -kHop) return false;
   // A tone that runs on into the next (its end thrown off by it) may be
@@ -188,6 +199,27 @@ bool Recogniser::joinPair(Segment& p, Segment& t) {
   judge(t);
   judgeShaped(p);
   judgeShaped(t);
+  return true;
+}
+
+// A tone and the one on its frequency that cut it with a jump of phase:
+// where one ends and the other starts, found against both.
+bool Recogniser::partAtJump(Segment& p, Segment& t) {
+  const std::int64_t lo = std::max({p.s + (p.e - p.s) / 2, p.jumpNear - 3 * kChunk, history_.begin()});
+  const std::int64_t hi = std::min(t.e - (t.e - t.s) / 4, p.jumpNear + 3 * kChunk);
+  if (hi <= lo) return false;
+  const Junction at = findJunction(history_, lo, hi, p.fit, t.fit);
+  traceLine(TraceStep::Junction, "phase jump %.1f: end %.4f -> %.4f, start %.4f -> %.4f", p.hz, double(p.e) / kRate,
+            double(at.end) / kRate, double(t.s) / kRate, double(at.start) / kRate);
+  p.e = at.end;
+  t.s = at.start;
+  // Both edges were searched for against the other side's sound; here they are found.
+  p.reliable = t.reliable = true;
+  t.joined = true;
+  refit(p);
+  refit(t);
+  judge(p);
+  judge(t);
   return true;
 }
 

@@ -126,14 +126,33 @@ void Recogniser::followChunks(Line& l, std::int64_t b) {
     // (another encoder's next tone) keeps half its level in a chunk.
     const double strong = kStrongChunk * chunkNoise;
     const bool steadyTurn = std::abs(l.turn) > 0 && l.ampCount >= 2;
-    if (steadyTurn && std::abs(z) > strong && std::abs(prev) > strong &&
-        std::fabs(std::arg(z * std::conj(prev) * std::polar(1.0, -turn))) > kTurnAway) {
-      if (++l.turnedAway >= 2) {
+    // A turn or two (a jump inside a chunk shows in two) and the advance
+    // back to the line's at once is a jump of phase: a new sequence on the
+    // same frequency (each starts at phase 0) cut the one before.
+    const bool judged = steadyTurn && std::abs(z) > strong && std::abs(prev) > strong;
+    const double away = judged ? std::arg(z * std::conj(prev) * std::polar(1.0, -turn)) : 0.0;
+    if (judged && std::fabs(away) > kTurnAway) {
+      if (++l.turnedAway >= 2 && l.jumpCount >= 2) {
         restartLine(l, c0 - kChunk, b);
         continue;
       }
     } else {
       l.turnedAway = 0;
+    }
+    // Against the chunks' own phase noise: a clean tone shows a jump of a
+    // few tenths of a radian.
+    const double phaseNoise = judged ? chunkNoise / std::abs(z) : 0.0;
+    if (judged && std::fabs(away) > std::max(kAdvanceSmall, 6.0 * phaseNoise)) {
+      l.jumpSum += away;
+      ++l.jumpCount;
+    } else {
+      const double jump = std::fabs(std::arg(std::polar(1.0, l.jumpSum)));
+      if (judged && l.jumpCount >= 1 && l.jumpCount <= 2 && jump > std::max(kJumpLeast, 20.0 * phaseNoise)) {
+        restartLine(l, c0 - std::int64_t(l.jumpCount + 1) * kChunk, b, true);
+        continue;
+      }
+      l.jumpSum = 0;
+      l.jumpCount = 0;
     }
     l.ampSum += std::abs(z);
     ++l.ampCount;
@@ -144,9 +163,12 @@ void Recogniser::followChunks(Line& l, std::int64_t b) {
 
 // The line's tone ended at c0 and another took its place: the old one is
 // closed there and the line follows the new one from the next chunk on.
-void Recogniser::restartLine(Line& l, std::int64_t c0, std::int64_t b) {
+void Recogniser::restartLine(Line& l, std::int64_t c0, std::int64_t b, bool jump) {
   const Line old = l;
-  closeLine(l, c0, b);
+  // At a jump of phase the old tone's end is looked for near it only (the
+  // same frequency sounds on); the two are parted against each other once
+  // both are measured (joinTones).
+  closeLine(l, c0, jump ? std::min(b, c0 + 4 * kChunk) : b, jump);
   l = Line{};
   l.open = true;
   l.hz = old.hz;
@@ -158,6 +180,7 @@ void Recogniser::restartLine(Line& l, std::int64_t c0, std::int64_t b) {
   l.hits = 2;
   l.noiseLeast = noiseVar_;
   l.hops = 1;
+  l.jumpNear = jump ? c0 + kChunk : -1;
 }
 
 // The line's first spectrum may have seen the tone's start only (its peak
@@ -189,7 +212,7 @@ bool Recogniser::locateStart(const Line& l, std::int64_t interiorEnd, std::int64
   return *start > lo || lo == 0;
 }
 
-void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
+void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b, bool beforeJump) {
   l.open = false;
   traceLine(TraceStep::LineClosed, "close %.4f line %.1f opened %.4f first %.4f hits %d end %.4f", double(b) / kRate,
             l.hz, double(l.opened) / kRate, double(l.firstHop) / kRate, l.hits, double(endHint) / kRate);
@@ -210,15 +233,21 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b) {
     return;
   }
   Segment seg;
-  if (!findEdges(l, a, interiorEnd, endHint, b, fit0, seg) || !measureInside(l, fit0, seg)) return;
+  if (!findEdges(l, a, interiorEnd, endHint, b, fit0, seg)) return;
+  // Before a jump of phase the same frequency sounds on: the inside ends
+  // where the line's chunks were still the old tone's.
+  if (beforeJump) seg.e = std::min(seg.e, endHint);
+  if (!measureInside(l, fit0, seg)) return;
   // The edges once more with the better model, and the inside again.
   if (!l.startKnown) {
     const std::int64_t reach = std::min<std::int64_t>((seg.e - seg.s) / 2, kHop);
     seg.s = findStart(history_, std::max(history_.begin(), seg.s - kHop), seg.s + reach, seg.fit);
-    seg.e = findEnd(history_, seg.e - reach, std::min(b, seg.e + kHop), seg.fit);
+    if (!beforeJump) seg.e = findEnd(history_, seg.e - reach, std::min(b, seg.e + kHop), seg.fit);
     refit(seg);
   }
   if (seg.e - seg.s < kShortest || std::fabs(seg.hz - lineHz) > kMatchHz) return;
+  seg.jumpNear = beforeJump ? endHint + kChunk : l.jumpNear;
+  seg.beforeJump = beforeJump;
   if (!judge(seg)) return;
   judgeShaped(seg);
   seg.pilot = CallTable::nearPilot(seg.hz);
@@ -340,6 +369,8 @@ bool Recogniser::lineMayJoin(const Segment& last) const {
   for (const Line& l : lines_) {
     if (!l.open || CallTable::nearPilot(l.hz) || double(l.opened - kWindow) > double(last.e + kHop) + kGapSamples)
       continue;
+    // The tone that cut it at a jump of phase: parted once it is measured.
+    if (last.beforeJump && l.jumpNear >= 0 && std::abs(l.jumpNear - last.jumpNear) <= kChunk) return true;
     if (std::fabs(l.hzSum / l.hits - last.hz) < kMatchHz) {
       // The rest of the same tone, when its line restarted at a jump in
       // level before the end (the line had opened on the tone before it).

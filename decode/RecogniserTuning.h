@@ -37,6 +37,10 @@ constexpr double kJumpRatio = 3.0;
 // advance this far (radians) from the line's is a tone 11 to 33 Hz off.
 constexpr double kStrongChunk = 30.0;
 constexpr double kTurnAway = 1.5;
+// A chunk's advance off the line's by more than this (radians, or six of
+// its phase noise) turned; one or two such and back again, by this much
+// in all (or twenty of its noise), are a jump of phase.
+constexpr double kAdvanceSmall = 0.15, kJumpLeast = 0.4;
 // Chunks followed before the line moves to the frequency their phases show
 // (and again after four times as many).
 constexpr int kRecentre = 4;
@@ -81,6 +85,8 @@ constexpr double kClassEdgeStd = 22.0;
 // pieces of one tone measure the same frequency within this.
 constexpr double kDropoutSamples = 0.020 * kRate;
 constexpr double kBridgeHz = 3.0;
+// and the same phase where they meet, within this (radians).
+constexpr double kPhaseJump = 0.6;
 // An unknown sound is reported only this far above the noise (dB, its
 // power over the noise's across the band, as a record's SNR).
 constexpr double kUnknownSnrDb = 0.0;
