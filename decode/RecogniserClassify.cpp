@@ -166,7 +166,20 @@ MixState Recogniser::measureMix(Segment& t, double shift, double* mixPower) {
   const double mix = std::abs(inside - outside);
   *mixPower = 0.5 * mix * mix;
   const double ratio = mix / (t.fit.amplitude() * (kMixPilotLevel / kMixToneLevel));
-  if (ratio <= kMixAbsent) return partner ? MixState::Undecided : MixState::Absent;
+  if (ratio <= kMixAbsent) {
+    if (partner) return MixState::Undecided;
+    // A mix whose frequency wandered (a radio's slow drift over a long
+    // tone) adds up to nothing over the whole inside, but not chunk by
+    // chunk: there it says the mix may be there after all.
+    double power = 0;
+    int chunks = 0;
+    for (std::int64_t c = in0; c + kChunk <= in1; c += kChunk, ++chunks)
+      power += std::norm(demodulate(history_, c, c + kChunk, omega, t.fit.dc));
+    const double noise = 4.0 * t.noiseVar / kChunk;
+    const double chunked = chunks ? std::sqrt(std::max(0.0, power / chunks - noise)) : 0.0;
+    return chunked / (t.fit.amplitude() * (kMixPilotLevel / kMixToneLevel)) > kMixAbsent ? MixState::Undecided
+                                                                                          : MixState::Absent;
+  }
   if (ratio >= kMixLow && ratio <= kMixHigh) return MixState::Present;
   return MixState::Undecided;
 }
