@@ -78,40 +78,57 @@ bool CallTable::nearAnyTone(double hz) const {
   return false;
 }
 
-bool CallTable::fits(const CallTemplate& t, const ToneEvidence* tones, int count) const {
+bool CallTable::fits(const CallTemplate& t, const ToneEvidence* tones, int count, Fit how) const {
   if (t.toneCount != count) return false;
   double shifts[2] = {0, 0};
   for (int i = 0; i < count; ++i) {
     shifts[i] = shift(tones[i].hz, t.hz[i]);
     if (std::fabs(shifts[i]) > kShiftTolerance) return false;
+    const double nominal = double(t.samples[i]), len = double(tones[i].samples), tol = tones[i].lengthTolerance;
+    if (how == Fit::ByClass) {
+      if (len < nominal * (1.0 - kLengthClass) - tol || len > nominal * (1.0 + kLengthClass) + tol) return false;
+      continue;
+    }
     // A sound card's clock error stretches the lengths with the tones, a
     // radio's tone generator does not: either length is the call's.
-    const double nominal = double(t.samples[i]), stretched = nominal / (1.0 + shifts[i]);
-    const double len = double(tones[i].samples), tol = tones[i].lengthTolerance;
+    const double stretched = nominal / (1.0 + shifts[i]);
     if (len < std::min(nominal, stretched) - tol || len > std::max(nominal, stretched) + tol) return false;
   }
-  return count < 2 || std::fabs(shifts[0] - shifts[1]) <= kShiftSpread;
+  return how == Fit::ByClass || shiftedAlike(t, tones, count);
+}
+
+bool CallTable::shiftedAlike(const CallTemplate& t, const ToneEvidence* tones, int count) {
+  return count < 2 || std::fabs(shift(tones[0].hz, t.hz[0]) - shift(tones[1].hz, t.hz[1])) <= kShiftSpread;
 }
 
 bool CallTable::needsMix(const ToneEvidence& tone) const {
   for (const CallTemplate& t : templates_)
-    if (t.toneCount == 1 && (t.kind == Kind::Service || t.kind == Kind::Clear) && fits(t, &tone, 1)) return true;
+    if (t.toneCount == 1 && (t.kind == Kind::Service || t.kind == Kind::Clear) && fits(t, &tone, 1, Fit::ByClass))
+      return true;
   return false;
 }
 
-const CallTemplate* CallTable::match(const ToneEvidence* tones, int count, MixState mix) const {
+const CallTemplate* CallTable::match(const ToneEvidence* tones, int count, MixState mix, Fit how) const {
   const CallTemplate* found = nullptr;
+  const CallTemplate* alike = nullptr;
+  int fitting = 0, fittingAlike = 0;
   for (const CallTemplate& t : templates_) {
-    if (!fits(t, tones, count)) continue;
+    if (!fits(t, tones, count, how)) continue;
     if (t.toneCount == 1) {
       // A one-tone call is told by its mix; an undecided mix tells nothing.
       if (mix == MixState::Undecided) return nullptr;
       if (t.mix != (mix == MixState::Present)) continue;
     }
-    if (found) return nullptr;  // two different calls fit: unsure
     found = &t;
+    ++fitting;
+    if (shiftedAlike(t, tones, count)) {
+      alike = &t;
+      ++fittingAlike;
+    }
   }
-  return found;
+  if (fitting == 1) return found;
+  // Two different calls fit: the one of a single clock, else unsure.
+  return fittingAlike == 1 ? alike : nullptr;
 }
 
 }  // namespace zant::decode

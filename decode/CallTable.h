@@ -36,17 +36,28 @@ class CallTable {
   // same call; and how far the shifts of a call's two tones may differ.
   // Pairs 2.1 % apart (1547/1649 and 1581/1683) shifted by 1 % lie 1.04 %
   // and 1.17 % from each other's tones: 1.1 % keeps them apart.
+  // Each tone on its own may be off by the shift tolerance (an encoder
+  // with a generator a tone); where that leaves two calls, the one whose
+  // tones are shifted alike is taken (one clock), else neither.
   static constexpr double kShiftTolerance = 0.011;
   static constexpr double kShiftSpread = 0.0015;
+  // The plan's lengths (100, 250, 750 ms, 1.55 s, 4 s) lie far apart: a
+  // tone's length is taken by its class, this far either way of the plan's
+  // (other encoders time their tones their own way).
+  static constexpr double kLengthClass = 0.2;
 
   CallTable();
   const std::vector<CallTemplate>& templates() const { return templates_; }
 
+  // How a measured tone fits a template's: exactly (the console's own
+  // lengths, both tones shifted alike by one clock), or by class (lengths
+  // within kLengthClass, each tone's frequency on its own).
+  enum class Fit { Exactly, ByClass };
   // The one template the tones fit (kinds with a mix only when the mix
   // state says so); nullptr when none fits or several different ones do.
   // A one-tone call that could be told only by its mix asks for it
   // through needsMix first.
-  const CallTemplate* match(const ToneEvidence* tones, int count, MixState mix) const;
+  const CallTemplate* match(const ToneEvidence* tones, int count, MixState mix, Fit how = Fit::ByClass) const;
   // Whether some one-tone template of these tones has a mixed and an
   // unmixed variant, or is mixed: the mix must then be measured.
   bool needsMix(const ToneEvidence& tone) const;
@@ -59,7 +70,8 @@ class CallTable {
   static double shift(double measured, double nominal) { return measured / nominal - 1.0; }
 
  private:
-  bool fits(const CallTemplate& t, const ToneEvidence* tones, int count) const;
+  bool fits(const CallTemplate& t, const ToneEvidence* tones, int count, Fit how) const;
+  static bool shiftedAlike(const CallTemplate& t, const ToneEvidence* tones, int count);
 
   std::vector<CallTemplate> templates_;
 };

@@ -16,6 +16,12 @@
 // fits nothing and is made of one or two steady tones is "unknown"; a
 // sequence with a doubtful part gives no record at all.
 //
+// The stages live apart: the spectrum and its peaks (Recogniser.cpp),
+// lines followed into tones (RecogniserLines.cpp), the closed tones
+// cleaned of products, harmonics and splatter and joined at their switches
+// (RecogniserCleaning.cpp), sequences classified against the plan and
+// reported (RecogniserClassify.cpp).
+//
 // All memory is made in the constructor; feeding never allocates except
 // when a record is reported.
 #include "decode/CallTable.h"
@@ -28,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace zant {
@@ -48,6 +55,19 @@ class Recogniser {
   ~Recogniser();
   Recogniser(const Recogniser&) = delete;
   Recogniser& operator=(const Recogniser&) = delete;
+
+  // What the recogniser decided on the way, one line a step, on the
+  // feeding thread: for whoever studies a recording. Nothing is written
+  // while no trace is set.
+  enum class TraceStep {
+    LineClosed,  // a line stopped following its tone
+    Wandering,   // a line far from the plan whose level wanders: kept doubtful, not measured
+    ToneJudged,  // a tone measured and judged (reliable, steady, pure)
+    Junction,    // the switch between two tones found against both
+    Sequence,    // tones taken as one sequence, about to be classified
+  };
+  using Trace = std::function<void(TraceStep, std::string_view)>;
+  void setTrace(Trace trace) { trace_ = std::move(trace); }
 
   bool valid() const;  // the transform plan exists
   // A new input: sample 0 is the next one fed.
@@ -84,6 +104,10 @@ class Recogniser {
     int noiseCount = 0, hops = 0;
     bool startKnown = false;
     std::int64_t start = 0;
+    int turnedAway = 0;          // chunks in a row whose phase advance left the line's
+    int jumpCount = 0;           // chunks in a row whose advance left it a little, and
+    double jumpSum = 0;          // by how much in all
+    std::int64_t jumpNear = -1;  // where the phase jumped that restarted it; −1: none
   };
   struct Segment {
     std::int64_t s = 0, e = 0;
@@ -95,7 +119,13 @@ class Recogniser {
     bool valid = false;         // reliable, significant, steady and pure
     bool pilot = false;         // near the pilot's frequency
     bool dropped = false;
-    bool joined = false;  // its start was found against the tone before it
+    bool joined = false;       // its start was found against the tone before it
+    bool shaped = false;       // its inside keeps clear of shaped edges too
+    std::int64_t dropout = 0;  // samples of silence bridged inside it
+    // Near which sample its phase jumped (a sequence cut by a new one on the
+    // same frequency), at its end or its start; −1: none.
+    std::int64_t jumpNear = -1;
+    bool beforeJump = false;
   };
   struct Interval {
     std::int64_t s = 0, e = 0;
@@ -103,34 +133,67 @@ class Recogniser {
     double hz = 0;
   };
 
+  // Spectrum and peaks (Recogniser.cpp).
   void hop();
   void spectrum(std::int64_t b);
   void findPeaks();
+  void traceLine(TraceStep step, const char* format, ...) const;
+  // Lines into tones (RecogniserLines.cpp).
   void followLines(std::int64_t b);
+  void matchPeaks(std::int64_t b);
+  void openLines(std::int64_t b);
   void followChunks(Line& line, std::int64_t b);
+  void restartLine(Line& line, std::int64_t c0, std::int64_t b, bool jump = false);
   void recentre(Line& line);
-  void closeLine(Line& line, std::int64_t endHint, std::int64_t b);
+  void closeLine(Line& line, std::int64_t endHint, std::int64_t b, bool beforeJump = false);
+  bool wanders(const Line& line, std::int64_t a, std::int64_t interiorEnd, const ToneFit& fit) const;
+  void keepWandering(const Line& line, std::int64_t a, std::int64_t interiorEnd, const ToneFit& fit);
+  bool findEdges(const Line& line, std::int64_t a, std::int64_t interiorEnd, std::int64_t endHint, std::int64_t b,
+                 const ToneFit& fit, Segment& seg) const;
+  bool measureInside(const Line& line, const ToneFit& fit, Segment& seg) const;
   bool locateStart(const Line& line, std::int64_t interiorEnd, std::int64_t* start) const;
-  void report(std::int64_t b, bool final);
-  void dropProducts();
-  void markHarmonics();
-  void joinTones();
-  void refit(Segment& t);
   // Whether the segment stands out of the noise; sets its valid flag.
   bool judge(Segment& seg) const;
+  // judge, and when only the edges' shape can have made the tone
+  // unsteady, again on an inside clear of it.
+  void judgeShaped(Segment& seg);
   bool lineMayJoin(const Segment& last) const;
+  double noiseOf(const Line& line) const;
+  // Cleaning the closed tones (RecogniserCleaning.cpp).
+  void dropProducts();
+  bool isProduct(const Segment& t, const Segment& u) const;
+  void markHarmonics();
+  void bridgeDropouts();
+  void joinTones();
+  bool joinPair(Segment& p, Segment& t);
+  bool partAtJump(Segment& p, Segment& t);
+  void refit(Segment& t);
   bool isOvertone(const Segment& pilot) const;
   bool clips(std::int64_t a, std::int64_t b) const;  // a sample of [a, b) at full scale
+  // Classifying and reporting (RecogniserClassify.cpp).
+  void report(std::int64_t b, bool final);
+  bool collectRun();
+  bool runReady(std::int64_t b, bool final) const;
+  void traceRun(std::int64_t b) const;
+  void reportPilots(std::int64_t b, bool final);
   void classifyRun(const std::vector<int>& run);
+  bool runDoubtful(const std::vector<int>& run) const;
+  ToneEvidence evidence(const Segment& t) const;
+  static bool edgesSure(const Segment& t);
+  const CallTemplate* pairAt(const std::vector<int>& run, std::size_t k, CallTable::Fit how) const;
+  const CallTemplate* singleAt(const std::vector<int>& run, std::size_t k, double* mixPower, bool* undecided);
+  void publishCall(const CallTemplate& found, const std::vector<int>& run, std::size_t k, double mixPower);
   Segment* mixPartner(const Segment& t);
   void alignWithPartner(Segment& t);
   MixState measureMix(Segment& t, double shift, double* mixPower);
+  void remember(const Segment& t, bool mix);
   void publish(Record& r);
   void emitUnknown(const std::vector<int>& run, std::size_t from, std::size_t count);
-  void fillTone(Record& r, int index, const Segment& t) const;
-  double noiseOf(const Line& line) const;
+  // One tone's measures; the pause before it when it follows `before`.
+  void fillTone(Record& r, int index, const Segment& t, const Segment* before = nullptr) const;
 
   Sink sink_;
+  Trace trace_;
   CallTable table_;
   SampleHistory history_;
   std::unique_ptr<FftwRealPlan> plan_;

@@ -18,6 +18,8 @@ void append(std::string& out, const char* format, Args... args) {
 // JSON has no NaN or infinity; a measurement never gives them, but a
 // record is never written as invalid JSON either.
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }
+// An error that prints as zero at `unit` prints without a sign.
+double error(double v, double unit) { return std::fabs(v) < 0.5 * unit ? 0.0 : finite(v); }
 
 // The length of the well-formed UTF-8 sequence at s[i] (1 to 4 bytes), or 0
 // when the bytes there are none: a stray continuation byte, a sequence cut
@@ -131,7 +133,24 @@ std::string toJson(const Record& r, const std::string* file) {
     const ToneMeasure& t = r.tones[std::size_t(i)];
     append(out, "%s{\"hz\":%.2f,\"ms\":%.1f,\"dbfs\":%.2f}", i ? "," : "", finite(t.hz), finite(t.ms), finite(t.dbfs));
   }
-  append(out, "],\"snr_db\":%.1f}", finite(r.snrDb));
+  append(out, "],\"snr_db\":%.1f,\"wander_db\":[", finite(r.snrDb));
+  for (int i = 0; i < r.toneCount; ++i) append(out, "%s%.2f", i ? "," : "", finite(r.tones[std::size_t(i)].wanderDb));
+  out += ']';
+  if (r.toneCount == 2) append(out, ",\"gap_ms\":%.1f", finite(r.gapMs));
+  if (r.toneCount > 0 && r.tones[0].planHz > 0) {
+    out += ",\"plan\":[";
+    for (int i = 0; i < r.toneCount; ++i) {
+      const ToneMeasure& t = r.tones[std::size_t(i)];
+      append(out, "%s{\"hz\":%.2f,\"hz_error\":%.2f,\"hz_error_pct\":%.3f", i ? "," : "", finite(t.planHz),
+             error(t.hzError(), 0.01), error(t.hzErrorPct(), 0.001));
+      if (t.planMs > 0)
+        append(out, ",\"ms\":%.1f,\"ms_error\":%.1f,\"ms_error_pct\":%.2f", finite(t.planMs), error(t.msError(), 0.1),
+               error(t.msErrorPct(), 0.01));
+      out += '}';
+    }
+    out += ']';
+  }
+  out += '}';
   return out;
 }
 
@@ -147,6 +166,15 @@ std::string toText(const Record& r, const std::string* file) {
     append(out, "%s%.2f Hz %.1f ms %.2f dBFS", i ? ", " : "  ", finite(t.hz), finite(t.ms), finite(t.dbfs));
   }
   append(out, "  SNR %.1f dB", finite(r.snrDb));
+  if (r.toneCount == 2 && std::fabs(r.gapMs) >= 1.0) append(out, "  gap %.1f ms", finite(r.gapMs));
+  if (r.toneCount > 0 && r.tones[0].planHz > 0) {
+    out += "  off plan";
+    for (int i = 0; i < r.toneCount; ++i) {
+      const ToneMeasure& t = r.tones[std::size_t(i)];
+      append(out, "%s%+.2f Hz (%+.3f %%)", i ? ", " : " ", error(t.hzError(), 0.01), error(t.hzErrorPct(), 0.001));
+      if (t.planMs > 0) append(out, " %+.1f ms (%+.2f %%)", error(t.msError(), 0.1), error(t.msErrorPct(), 0.01));
+    }
+  }
   return out;
 }
 

@@ -11,9 +11,17 @@ namespace zant::decode {
 enum class Kind { Channel, Service, Clear, Transmit, Receive, Pilot, Unknown };
 
 struct ToneMeasure {
-  double hz = 0.0;    // measured frequency
-  double ms = 0.0;    // length
-  double dbfs = 0.0;  // level: amplitude against full scale (a full-scale sine is 0 dBFS)
+  double hz = 0.0;        // measured frequency
+  double ms = 0.0;        // length (between the half levels of shaped edges; dropouts inside counted in)
+  double dbfs = 0.0;      // level: amplitude against full scale (a full-scale sine is 0 dBFS)
+  double wanderDb = 0.0;  // the level's wander over the tone: strongest against weakest 23 ms piece, dB
+  // What the plan says for this tone of the recognised call: 0 where it
+  // says nothing (an unknown sound; the pilot stream's length).
+  double planHz = 0.0, planMs = 0.0;
+  double hzError() const { return hz - planHz; }
+  double hzErrorPct() const { return planHz > 0 ? 100.0 * (hz / planHz - 1.0) : 0.0; }
+  double msError() const { return ms - planMs; }
+  double msErrorPct() const { return planMs > 0 ? 100.0 * (ms / planMs - 1.0) : 0.0; }
 };
 
 struct Record {
@@ -25,14 +33,16 @@ struct Record {
   std::array<ToneMeasure, 2> tones{};
   int toneCount = 0;
   double snrDb = 0.0;
+  double gapMs = 0.0;  // two tones: from the first one's end to the second one's start
   // Sample index (from the start of the input) one past the last tone's
   // last sample; for measuring how soon a record follows its sequence.
   std::int64_t endSample = 0;
 };
 
 const char* kindName(Kind kind);
-// {"kind":...,"modes":[...],"channel"|"service":...,"start":...,"tones":[...],"snr_db":...};
-// with a file name, "file" comes first.
+// {"kind":...,"modes":[...],"channel"|"service":...,"start":...,"tones":[...],"snr_db":...,
+//  "wander_db":[...],"gap_ms":...,"plan":[...]}; "gap_ms" with two tones, "plan" for a call
+// of the plan; with a file name, "file" comes first.
 std::string toJson(const Record& record, const std::string* file = nullptr);
 std::string toText(const Record& record, const std::string* file = nullptr);
 // "0", "1, 2", "" for the journal and the text line.

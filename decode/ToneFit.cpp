@@ -211,6 +211,44 @@ double phaseSlope(const Phasor* z, const double* t, int count, double spacing) {
 
 }  // namespace
 
+namespace {
+
+// Level and phase of the chunks about the model (`mean` is one chunk's
+// phasor of it); and how they move from one chunk to the next (a
+// receiver's slow level and frequency wander hardly does).
+void measureSteadiness(ToneFit& fit, const Phasor* z2, int chunks, int n, Phasor mean, double amp) {
+  double s1 = 0, s2 = 0, sphase = 0, low = 0, high = 0, dl2 = 0, dp2 = 0;
+  double prevLevel = 0, prevAdvance = 0;
+  for (int k = 0; k < chunks; ++k) {
+    const Phasor zk = z2[k];
+    const double level = std::abs(zk) * (2.0 / n);
+    s1 += level;
+    s2 += level * level;
+    const double d = std::arg(zk * std::conj(mean));
+    sphase += d * d;
+    low = k == 0 ? level : std::min(low, level);
+    high = std::max(high, level);
+    if (k > 0) {
+      dl2 += (level - prevLevel) * (level - prevLevel);
+      const double advance = std::arg(zk * std::conj(z2[k - 1]));
+      if (k > 1) dp2 += (advance - prevAdvance) * (advance - prevAdvance);
+      prevAdvance = advance;
+    }
+    prevLevel = level;
+  }
+  const double m1 = s1 / chunks;
+  fit.levelSpread = std::sqrt(std::max(0.0, s2 / chunks - m1 * m1)) / amp;
+  fit.phaseSpread = std::sqrt(sphase / chunks);
+  fit.levelLow = low / amp;
+  fit.levelHigh = high / amp;
+  // A difference of two independent chunks has twice the variance of one,
+  // a second difference six times.
+  fit.levelJitter = chunks > 1 ? std::sqrt(dl2 / (2.0 * (chunks - 1))) / amp : 0.0;
+  fit.phaseJitter = chunks > 2 ? std::sqrt(dp2 / (6.0 * (chunks - 2))) : 0.0;
+}
+
+}  // namespace
+
 ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics) {
   ToneFit fit;
   const std::int64_t len = b - a;
@@ -298,20 +336,8 @@ ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double o
     fit.harmonic3 = std::abs(h3 - fit.dc * rotorTotal(a, b, 3 * (fit.omega - delta))) * (2.0 / double(len)) / amp;
   }
 
-  // 3. Steadiness: chunk by chunk, level and phase about the model.
-  double s1 = 0, s2 = 0, sphase = 0;
-  const Phasor mean = total / double(std::max<std::int64_t>(1, len)) * double(n);
-  for (int k = 0; k < chunks; ++k) {
-    const Phasor zk = z2[std::size_t(k)];
-    const double level = std::abs(zk) * (2.0 / n);
-    s1 += level;
-    s2 += level * level;
-    const double d = std::arg(zk * std::conj(mean));
-    sphase += d * d;
-  }
-  const double m1 = s1 / chunks;
-  fit.levelSpread = std::sqrt(std::max(0.0, s2 / chunks - m1 * m1)) / amp;
-  fit.phaseSpread = std::sqrt(sphase / chunks);
+  // 3. Steadiness: chunk by chunk.
+  measureSteadiness(fit, z2.data(), chunks, n, total / double(std::max<std::int64_t>(1, len)) * double(n), amp);
 
   // 4. What the model leaves.
   const double power = sxx / double(len) - fit.dc * fit.dc;

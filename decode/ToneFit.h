@@ -20,6 +20,9 @@ struct ToneFit {
   double residualVar = 0.0;                 // what the model leaves, per sample (noise and any other sound)
   double levelSpread = 0.0;                 // standard deviation of the chunk amplitudes over |c|
   double phaseSpread = 0.0;                 // RMS of the chunk phases about the model, radians
+  double levelLow = 0.0, levelHigh = 0.0;   // the weakest and strongest chunk over |c|
+  double levelJitter = 0.0;                 // the chunk-to-chunk change of level over |c|, as a deviation of one chunk
+  double phaseJitter = 0.0;                 // the chunk-to-chunk change of phase advance, as a deviation of one phase
   double harmonic2 = 0.0, harmonic3 = 0.0;  // amplitudes at 2ω and 3ω over |c|
   int chunkSamples = 0;                     // the chunk length used
   bool ok = false;

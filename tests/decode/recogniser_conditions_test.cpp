@@ -197,5 +197,53 @@ INSTANTIATE_TEST_SUITE_P(Calls, RecogniserCut,
                                            CutCase{1, 8, 4, {60, 200, 260, 400}}),
                          [](const auto& info) { return "mode" + std::to_string(info.param.mode); });
 
+// A call cut by the next one on its own first frequency: the new
+// sequence starts at phase 0 where the old tone stops, without a pause.
+// The new call is recognised with its start to a sample or two; the cut
+// one is unknown or nothing, never a call.
+class RecogniserCutSameTone : public ::testing::TestWithParam<int> {};
+
+TEST_P(RecogniserCutSameTone, NewCallFromThePhaseJump) {
+  const int keepMs = GetParam();
+  // Two channels of mode 0 that begin on one frequency.
+  ToneSequence cutSeq, next;
+  int nextChannel = 0;
+  for (int a = 1; a <= kChannelCount && !nextChannel; ++a)
+    for (int c = a + 1; c <= kChannelCount && !nextChannel; ++c) {
+      if (channelVacant(0, a) || channelVacant(0, c)) continue;
+      if (channelSequence(0, a).firstHz != channelSequence(0, c).firstHz) continue;
+      cutSeq = channelSequence(0, a);
+      next = channelSequence(0, c);
+      nextChannel = c;
+    }
+  ASSERT_NE(nextChannel, 0);
+  std::vector<double> x;
+  appendSilence(x, 11025);
+  std::vector<double> cut;
+  appendSequence(cut, cutSeq);
+  cut.resize(std::size_t(keepMs * kSampleRate / 1000));
+  x.insert(x.end(), cut.begin(), cut.end());
+  const std::int64_t start = std::int64_t(x.size());
+  appendSequence(x, next);
+  appendSilence(x, 11025);
+  int right = 0;
+  for (const Record& r : recognise(toSamples(x))) {
+    SCOPED_TRACE(toJson(r));
+    if (r.kind == Kind::Unknown) {
+      EXPECT_NEAR(r.start, 11025.0 / kSampleRate, 0.002);
+      continue;
+    }
+    EXPECT_TRUE(r.kind == Kind::Channel && r.channel == nextChannel);
+    EXPECT_NEAR(r.start * kSampleRate, double(start), 2.0);
+    ++right;
+  }
+  EXPECT_EQ(right, 1);
+}
+
+// (Where the new sequence's phase 0 lies within 0.4 rad of the cut tone's
+// phase, about one cut in eight, the two sound as one tone: nothing is said.)
+INSTANTIATE_TEST_SUITE_P(KeptMs, RecogniserCutSameTone, ::testing::Values(100, 150, 200, 300, 450, 500, 650, 700),
+                         [](const auto& info) { return "kept" + std::to_string(info.param) + "ms"; });
+
 }  // namespace
 }  // namespace zant::decode::test
