@@ -50,16 +50,22 @@ class SessionTest : public ::testing::Test {
 };
 
 // A case of a table of messages by its place in the table and its message
-// in letters and digits ("31_CHAN_27"; "22_empty" for an empty message,
-// the place alone for one without letters or digits).
+// in letters and digits ("31_CHAN_27"; "22_empty" for an empty message, the
+// first bytes in hexadecimal for one without letters or digits: "36_x3a").
 template <typename Case>
 std::string messageCaseName(const ::testing::TestParamInfo<Case>& info) {
   std::string text = caseNamePart(info.param.message);
   while (!text.empty() && text.back() == '_') text.pop_back();
   while (!text.empty() && text.front() == '_') text.erase(0, 1);
-  if (text.empty())
-    return std::string(info.param.message).empty() ? caseName(info.index, "empty") : caseName(info.index);
-  return caseName(info.index, text);
+  if (!text.empty()) return caseName(info.index, text);
+  const std::string message = info.param.message;
+  if (message.empty()) return caseName(info.index, "empty");
+  std::string hex = "x";
+  for (std::size_t i = 0; i < message.size() && i < 4; ++i) {
+    hex += "0123456789abcdef"[(static_cast<unsigned char>(message[i]) >> 4) & 15];
+    hex += "0123456789abcdef"[static_cast<unsigned char>(message[i]) & 15];
+  }
+  return caseName(info.index, hex);
 }
 
 struct Refusal {
