@@ -178,7 +178,7 @@ MixState Recogniser::measureMix(Segment& t, double shift, double* mixPower) {
     const double noise = 4.0 * t.noiseVar / kChunk;
     const double chunked = chunks ? std::sqrt(std::max(0.0, power / chunks - noise)) : 0.0;
     return chunked / (t.fit.amplitude() * (kMixPilotLevel / kMixToneLevel)) > kMixAbsent ? MixState::Undecided
-                                                                                          : MixState::Absent;
+                                                                                         : MixState::Absent;
   }
   if (ratio >= kMixLow && ratio <= kMixHigh) return MixState::Present;
   return MixState::Undecided;
