@@ -3,21 +3,28 @@
 // into its queue, its own thread woken), fed 1024-sample blocks at the
 // capture's pace (one every 46.44 ms, each handed on when its last sample
 // has arrived) from a recording of sequences of the three modes in light
-// noise. For each sequence recognised right (kind, number and modes, its
-// start within 50 ms; the first such record): the time the record reached
-// the sink less the instant the sequence's last sample arrived, known from
-// where the recording put it, not from the recogniser's estimate. Unknown,
-// wrong and extra records, and a second right one, are counted, not timed.
-//   bench_decode_latency [sequences, default 40]
+// noise, as the console sends them or, with a condition named, as another
+// maker's encoder or a radio channel brings them (a condition of
+// tests/decode/other_encoders.h: "longer_18pct", "gap_30ms",
+// "combined_random", ...). For each sequence recognised right (kind,
+// number and modes, its start within 50 ms; the first such record): the
+// time the record reached the sink less the instant the sequence's last
+// sample arrived, known from where the recording put it, not from the
+// recogniser's estimate. Unknown, wrong and extra records, and a second
+// right one, are counted, not timed.
+//   bench_decode_latency [sequences, default 40] [condition]
 // Prints "latency ms over R right records (R right of N sent, ...): median
-// M, p90 P, max X"; exit status 1 when no record was right.
+// M, p90 P, max X", after "condition C: " with a condition; exit status 1
+// when no record was right or the condition is unknown.
 #include "bench/BenchStats.h"
 #include "monitor/LiveRecogniser.h"
 #include "tests/decode/decode_support.h"
+#include "tests/decode/other_encoders.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -30,7 +37,28 @@ int main(int argc, char** argv) {
   // Every k-th sendable sequence, so that all kinds and modes come.
   std::vector<Sent> all = sendable(), seqs;
   for (int i = 0; i < count; ++i) seqs.push_back(all[std::size_t(i * 37 % int(all.size()))]);
-  const std::vector<std::int16_t> input = toSamples(noisyRecording(seqs, 8000, 30.0, 3));
+  // Where each sequence's last sample is: the console's own are whole
+  // blocks; another encoder's end a gap before the next one starts.
+  constexpr std::int64_t kGap = 8000;
+  std::vector<std::int64_t> ends;
+  std::vector<std::int16_t> input;
+  if (argc > 2) {
+    std::optional<Condition> condition;
+    for (const Condition& c : otherConditions())
+      if (std::strcmp(c.name, argv[2]) == 0) condition = c;
+    if (!condition) {
+      std::printf("latency: FAILED, no condition named %s\n", argv[2]);
+      return 1;
+    }
+    std::vector<SentOther> sent;
+    input = toSamples(otherRecording(seqs, sent, *condition, 30.0, 3, kGap));
+    for (std::size_t i = 0; i < seqs.size(); ++i)
+      ends.push_back(i + 1 < seqs.size() ? seqs[i + 1].start - kGap : std::int64_t(input.size()) - kGap);
+    std::printf("condition %s: ", argv[2]);
+  } else {
+    input = toSamples(noisyRecording(seqs, kGap, 30.0, 3));
+    for (const Sent& s : seqs) ends.push_back(s.start + samplesOf(s.seq));
+  }
 
   std::mutex lock;
   // Written by the recogniser's thread, read by main after the run: per
@@ -59,8 +87,7 @@ int main(int argc, char** argv) {
       return;
     }
     // Sample n has arrived at t0 + (n + 1) / rate: the last sample, n = end - 1, at t0 + end / rate.
-    const Sent& s = seqs[std::size_t(at)];
-    const double endAt = double(s.start + samplesOf(s.seq)) / zant::kSampleRate;
+    const double endAt = double(ends[std::size_t(at)]) / zant::kSampleRate;
     latency = std::chrono::duration<double, std::milli>(now - t0).count() - 1000.0 * endAt;
   });
   live.streamStart(zant::StreamFormat{});

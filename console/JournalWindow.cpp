@@ -13,14 +13,26 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace zant {
 
 namespace {
 
-const QStringList kColumns = {"Время", "Вид",       "Режимы", "Канал/тег", "Тон 1, Гц", "мс",
-                              "дБFS",  "Тон 2, Гц", "мс",     "дБFS",      "ОСШ, дБ"};
+const QStringList kColumns = {"Время",        "Вид",          "Режимы",       "Канал/тег", "Тон 1, Гц", "мс",
+                              "дБFS",         "Тон 2, Гц",    "мс",           "дБFS",      "ОСШ, дБ",   "Δf 1, Гц (%)",
+                              "Δt 1, мс (%)", "Δf 2, Гц (%)", "Δt 2, мс (%)", "Пауза, мс"};
+
+// An error off the plan with its sign, none on a zero, and in percent of
+// the plan's figure: "+6.20 (+0.500 %)".
+QString offPlan(double value, double percent, int decimals) {
+  const auto signedText = [](double v, int d) {
+    v = decode::shownError(v, std::pow(10.0, -d));
+    return v == 0.0 ? QString::number(0.0, 'f', d) : QString::asprintf("%+.*f", d, v);
+  };
+  return QStringLiteral("%1 (%2 %)").arg(signedText(value, decimals), signedText(percent, decimals + 1));
+}
 
 // A cell showing `shown`, copied as it is shown.
 QTableWidgetItem* cell(const QString& shown) { return new QTableWidgetItem(shown); }
@@ -100,6 +112,15 @@ void JournalWindow::add(const decode::Record& r) {
           << cell(has ? QString::number(t.dbfs, 'f', 2) : QString());
   }
   cells << cell(QString::number(r.snrDb, 'f', 1));
+  // Off the plan: what a call of the plan has; a tone with no plan length
+  // (the pilot stream) has no length error.
+  for (int i = 0; i < 2; ++i) {
+    const decode::ToneMeasure& t = r.tones[std::size_t(i)];
+    const bool planned = i < r.toneCount && t.planHz > 0;
+    cells << cell(planned ? offPlan(t.hzError(), t.hzErrorPct(), 2) : QString())
+          << cell(planned && t.planMs > 0 ? offPlan(t.msError(), t.msErrorPct(), 1) : QString());
+  }
+  cells << cell(r.toneCount == 2 ? QString::number(r.gapMs, 'f', 1) : QString());
   table_->insertRow(0);
   for (int c = 0; c < int(cells.size()); ++c) table_->setItem(0, c, cells[c]);
   if (table_->rowCount() <= rowsKept_) return;

@@ -1,7 +1,9 @@
 #pragma once
 // JournalWindow: "Журнал приёма", the recognised calls as a table, newest
 // on top: time of day, kind, modes, channel or tag, each tone's frequency,
-// length and level, and the SNR. Kinds are named in Russian and modes by
+// length and level, the SNR, then how far a call of the plan is off it:
+// each tone's frequency error and length error (in its unit and in
+// percent of the plan's figure), and the pause between the tones. Kinds are named in Russian and modes by
 // their buttons' captions. Rows are selectable; Ctrl+C copies the selected
 // rows as tab-separated text with the names the JSON lines use ("channel",
 // mode numbers). It keeps the newest rows only, and says how many older

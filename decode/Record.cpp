@@ -18,8 +18,6 @@ void append(std::string& out, const char* format, Args... args) {
 // JSON has no NaN or infinity; a measurement never gives them, but a
 // record is never written as invalid JSON either.
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }
-// An error that prints as zero at `unit` prints without a sign.
-double error(double v, double unit) { return std::fabs(v) < 0.5 * unit ? 0.0 : finite(v); }
 
 // The length of the well-formed UTF-8 sequence at s[i] (1 to 4 bytes), or 0
 // when the bytes there are none: a stray continuation byte, a sequence cut
@@ -76,6 +74,8 @@ void appendJsonString(std::string& out, const std::string& s) {
 }
 
 }  // namespace
+
+double shownError(double v, double unit) { return std::fabs(v) < 0.5 * unit ? 0.0 : finite(v); }
 
 const char* kindName(Kind kind) {
   switch (kind) {
@@ -142,10 +142,10 @@ std::string toJson(const Record& r, const std::string* file) {
     for (int i = 0; i < r.toneCount; ++i) {
       const ToneMeasure& t = r.tones[std::size_t(i)];
       append(out, "%s{\"hz\":%.2f,\"hz_error\":%.2f,\"hz_error_pct\":%.3f", i ? "," : "", finite(t.planHz),
-             error(t.hzError(), 0.01), error(t.hzErrorPct(), 0.001));
+             shownError(t.hzError(), 0.01), shownError(t.hzErrorPct(), 0.001));
       if (t.planMs > 0)
-        append(out, ",\"ms\":%.1f,\"ms_error\":%.1f,\"ms_error_pct\":%.2f", finite(t.planMs), error(t.msError(), 0.1),
-               error(t.msErrorPct(), 0.01));
+        append(out, ",\"ms\":%.1f,\"ms_error\":%.1f,\"ms_error_pct\":%.2f", finite(t.planMs),
+               shownError(t.msError(), 0.1), shownError(t.msErrorPct(), 0.01));
       out += '}';
     }
     out += ']';
@@ -171,8 +171,10 @@ std::string toText(const Record& r, const std::string* file) {
     out += "  off plan";
     for (int i = 0; i < r.toneCount; ++i) {
       const ToneMeasure& t = r.tones[std::size_t(i)];
-      append(out, "%s%+.2f Hz (%+.3f %%)", i ? ", " : " ", error(t.hzError(), 0.01), error(t.hzErrorPct(), 0.001));
-      if (t.planMs > 0) append(out, " %+.1f ms (%+.2f %%)", error(t.msError(), 0.1), error(t.msErrorPct(), 0.01));
+      append(out, "%s%+.2f Hz (%+.3f %%)", i ? ", " : " ", shownError(t.hzError(), 0.01),
+             shownError(t.hzErrorPct(), 0.001));
+      if (t.planMs > 0)
+        append(out, " %+.1f ms (%+.2f %%)", shownError(t.msError(), 0.1), shownError(t.msErrorPct(), 0.01));
     }
   }
   return out;

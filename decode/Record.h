@@ -45,6 +45,9 @@ const char* kindName(Kind kind);
 // of the plan; with a file name, "file" comes first.
 std::string toJson(const Record& record, const std::string* file = nullptr);
 std::string toText(const Record& record, const std::string* file = nullptr);
+// An error as written at a precision of `unit`: one that rounds to zero is
+// written as zero, without a sign.
+double shownError(double value, double unit);
 // "0", "1, 2", "" for the journal and the text line.
 std::string modesText(unsigned modes);
 

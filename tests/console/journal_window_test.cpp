@@ -1,6 +1,7 @@
 // The journal window: where it goes beside the console on screens of
 // several sizes, what its rows say (kinds in Russian, modes by their
-// buttons' captions, copies with the JSON's names), and how many rows it
+// buttons' captions, copies with the JSON's names, each tone's errors
+// against the plan and the pause between the tones), and how many rows it
 // keeps.
 #include "console/JournalWindow.h"
 #include "console/WindowPlacement.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace zant::test {
@@ -97,6 +99,58 @@ TEST(JournalWindow, KindsInRussianModesByTheirButtonsCopiesWithTheJsonNames) {
     // Time, then kind, modes, number, then the tone's figures as shown.
     EXPECT_EQ(copy.section('\t', 1, 3), QString::fromUtf8(c.copied));
     EXPECT_EQ(copy.section('\t', 4, 6), "1241.00\t250.1\t-1.41");
+  }
+}
+
+// A record measured against the plan: tones of `hz` Hz for `ms` ms each.
+decode::Record planned(decode::Kind kind, int tones, std::array<double, 2> hz, std::array<double, 2> ms,
+                       std::array<double, 2> planHz, std::array<double, 2> planMs, double gapMs) {
+  decode::Record r = record(kind, 0b001, kind == decode::Kind::Channel ? 12 : 0);
+  r.toneCount = tones;
+  for (std::size_t i = 0; i < std::size_t(tones); ++i) {
+    r.tones[i] = {.hz = hz[i], .ms = ms[i], .dbfs = -3.0, .planHz = planHz[i], .planMs = planMs[i]};
+  }
+  r.gapMs = gapMs;
+  return r;
+}
+
+struct ErrorCase {
+  const char* name;
+  decode::Record record;
+  const char* cells;  // frequency and length errors of both tones, then the pause, as shown and copied
+};
+
+TEST(JournalWindow, ShowsEachToneOffThePlanAndThePause) {
+  const ErrorCase table[] = {
+      {"another encoder: long, high, a pause",
+       planned(decode::Kind::Channel, 2, {1247.2, 1691.42}, {885.4, 885.3}, {1241, 1683}, {750.3, 750.3}, 30.0),
+       "+6.20 (+0.500 %)\t+135.1 (+18.01 %)\t+8.42 (+0.500 %)\t+135.0 (+17.99 %)\t30.0"},
+      {"short and low",
+       planned(decode::Kind::Channel, 2, {1065.64, 1479.0}, {212.7, 250.1}, {1071, 1479}, {250.1, 250.1}, 0.0),
+       "-5.36 (-0.500 %)\t-37.4 (-14.95 %)\t0.00 (0.000 %)\t0.0 (0.00 %)\t0.0"},
+      // Errors that round to zero are written without a sign.
+      {"the console's own: on the plan",
+       planned(decode::Kind::Clear, 1, {1139.004, 0}, {1550.51, 0}, {1139, 0}, {1550.5, 0}, 0.0),
+       "0.00 (0.000 %)\t0.0 (0.00 %)\t\t\t"},
+      // The pilot stream's length is not the plan's.
+      {"pilot", planned(decode::Kind::Pilot, 1, {3299.5, 0}, {5000, 0}, {3300, 0}, {0, 0}, 0.0),
+       "-0.50 (-0.015 %)\t\t\t\t"},
+      {"unknown: no plan", planned(decode::Kind::Unknown, 2, {900, 950}, {300, 300}, {0, 0}, {0, 0}, 12.5),
+       "\t\t\t\t12.5"},
+  };
+  for (const ErrorCase& c : table) {
+    SCOPED_TRACE(c.name);
+    JournalWindow journal;
+    journal.add(c.record);
+    QTableWidget* t = journal.table();
+    ASSERT_EQ(t->columnCount(), 16);
+    EXPECT_EQ(t->horizontalHeaderItem(11)->text(), QStringLiteral("Δf 1, Гц (%)"));
+    EXPECT_EQ(t->horizontalHeaderItem(15)->text(), QStringLiteral("Пауза, мс"));
+    QStringList shown;
+    for (int col = 11; col < 16; ++col) shown << t->item(0, col)->text();
+    EXPECT_EQ(shown.join('\t'), QString::fromUtf8(c.cells));
+    t->selectRow(0);
+    EXPECT_EQ(journal.selectedText().section('\t', 11), QString::fromUtf8(c.cells));
   }
 }
 
