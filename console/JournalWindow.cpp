@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTime>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace zant {
 namespace {
 
 const QStringList kColumns = {"Время", "Вид",       "Режимы", "Канал/тег", "Тон 1, Гц", "мс",
-                              "дБFS",  "Тон 2, Гц", "мс",     "дБFS",      "ОСШ, дБ"};
+                              "дБFS",  "Тон 2, Гц", "мс",     "дБFS",      "ОСШ, дБ",   "В записи, с"};
 
 // A cell showing `shown`, copied as it is shown.
 QTableWidgetItem* cell(const QString& shown) { return new QTableWidgetItem(shown); }
@@ -65,6 +66,7 @@ JournalWindow::JournalWindow(QWidget* parent, int rowsKept)
     : QWidget(parent),
       table_(new QTableWidget(0, int(kColumns.size()), this)),
       letGoLine_(new QLabel(this)),
+      toolBar_(new QToolBar(this)),
       rowsKept_(std::max(1, rowsKept)) {
   setWindowTitle(QStringLiteral("Журнал приёма"));
   resize(760, 300);
@@ -79,6 +81,7 @@ JournalWindow::JournalWindow(QWidget* parent, int rowsKept)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  layout->addWidget(toolBar_);
   layout->addWidget(table_);
   layout->addWidget(letGoLine_);
   auto* copy = new QShortcut(QKeySequence::Copy, table_);
@@ -100,6 +103,7 @@ void JournalWindow::add(const decode::Record& r) {
           << cell(has ? QString::number(t.dbfs, 'f', 2) : QString());
   }
   cells << cell(QString::number(r.snrDb, 'f', 1));
+  cells << cell(r.recordingAt ? QString::number(*r.recordingAt, 'f', 3) : QString());
   table_->insertRow(0);
   for (int c = 0; c < int(cells.size()); ++c) table_->setItem(0, c, cells[c]);
   if (table_->rowCount() <= rowsKept_) return;

@@ -150,6 +150,7 @@ std::string toJson(const Record& r, const std::string* file) {
     }
     out += ']';
   }
+  if (r.recordingAt) append(out, ",\"recording_s\":%.4f", finite(*r.recordingAt));
   out += '}';
   return out;
 }
@@ -175,6 +176,7 @@ std::string toText(const Record& r, const std::string* file) {
       if (t.planMs > 0) append(out, " %+.1f ms (%+.2f %%)", error(t.msError(), 0.1), error(t.msErrorPct(), 0.01));
     }
   }
+  if (r.recordingAt) append(out, "  recording %.4f s", finite(*r.recordingAt));
   return out;
 }
 
