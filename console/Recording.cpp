@@ -3,11 +3,15 @@
 #include "monitor/ALAudioIn.h"
 #include "monitor/CaptureRecorder.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace zant {
 
 Recording::Recording(TALAudioIn& capture, QString folder) : folder_(std::move(folder)) {
+  // A file size limit met is a failed write, as a full disk is, not the
+  // end of the console (the signal's default).
+  std::signal(SIGXFSZ, SIG_IGN);
   recorder_ =
       std::make_unique<CaptureRecorder>([this](std::uint64_t number, const std::string& path, const std::string& why) {
         failures_.post([this, number, path, why] { failed(number, path, why); });
