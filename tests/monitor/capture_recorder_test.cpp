@@ -22,10 +22,17 @@
 namespace zant::test {
 namespace {
 
-// Block b of a made-up capture: a ramp that differs in every sample.
+// Block b of a made-up capture: full-scale noise, which FLAC cannot make
+// much smaller, different in every block.
 std::vector<std::int16_t> block(int b) {
   std::vector<std::int16_t> v(kCaptureBlockSamples);
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = std::int16_t((b * 1024 + int(i)) * 37 % 65536 - 32768);
+  std::uint32_t x = 2463534242u + std::uint32_t(b) * 7919u;
+  for (std::int16_t& s : v) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    s = std::int16_t(x >> 16);
+  }
   return v;
 }
 
