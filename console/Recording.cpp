@@ -32,7 +32,9 @@ bool Recording::plainName(const std::string& name) {
   return true;
 }
 
-Recording::Started Recording::startFile(const std::string& path) {
+Recording::Started Recording::startFile(const std::string& path) { return startInto(path, path); }
+
+Recording::Started Recording::startInto(const std::string& path, const std::string& shown) {
   if (running_) return {Refusal::Running, "a recording runs into " + file_};
   SoundFileWriter::Made made = SoundFileWriter::create(path, kSampleRate);
   if (!made.file) {
@@ -41,12 +43,17 @@ Recording::Started Recording::startFile(const std::string& path) {
                                                                                 : Refusal::Failed;
     return {r, path + ": " + made.why};
   }
-  startMade(std::move(made.file));
+  startMade(std::move(made.file), shown);
   return {};
 }
 
 void Recording::startMade(std::unique_ptr<SoundFileWriter> file) {
-  file_ = file->path();
+  const std::string path = file->path();
+  startMade(std::move(file), path);
+}
+
+void Recording::startMade(std::unique_ptr<SoundFileWriter> file, const std::string& shown) {
+  file_ = shown;
   droppedBefore_ = recorder_->dropped();
   number_ = recorder_->start(std::move(file));
   running_ = true;
@@ -56,9 +63,7 @@ void Recording::startMade(std::unique_ptr<SoundFileWriter> file) {
 Recording::Started Recording::startNamed(const std::string& name) {
   if (!plainName(name)) return {Refusal::BadName, "want a plain file name, not \"" + name + "\""};
   const std::string path = (folder_.isEmpty() ? std::string() : folder_.toStdString() + "/") + name;
-  Started s = startFile(path);
-  if (s.refusal == Refusal::None) file_ = name;
-  return s;
+  return startInto(path, name);
 }
 
 void Recording::stop() {

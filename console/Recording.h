@@ -66,6 +66,9 @@ class Recording : public QObject {
   void changed(const QString& failure);
 
  private:
+  // `shown` is the file as file() gives it.
+  Started startInto(const std::string& path, const std::string& shown);
+  void startMade(std::unique_ptr<SoundFileWriter> file, const std::string& shown);
   void failed(std::uint64_t number, const std::string& path, const std::string& why);
   void ended();
 
