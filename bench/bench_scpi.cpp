@@ -291,7 +291,8 @@ int main(int argc, char** argv) {
     bench.form->FormCreate();
   }
   bench.form->show();
-  bench.remote = zant::RemoteControl::start(*bench.form, bench.records, {QHostAddress(QHostAddress::LocalHost), 0});
+  bench.remote =
+      zant::RemoteControl::start(*bench.form, bench.records, nullptr, {QHostAddress(QHostAddress::LocalHost), 0});
   if (!bench.remote) return 1;
   bench.tap = std::make_unique<MonitorClock>();
   bench.client = std::make_unique<Client>(bench.remote->port());

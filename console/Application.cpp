@@ -3,9 +3,11 @@
 #include "audio/DeviceError.h"
 #include "audio/PulseContext.h"
 #include "audio/Result.h"
+#include "audiofile/SoundFileWriter.h"
 #include "console/CallRecords.h"
 #include "console/CloseOnSignal.h"
 #include "console/Options.h"
+#include "console/Recording.h"
 #include "console/RemoteControl.h"
 #include "console/Unit4.h"
 #include "controls/Fonts.h"
@@ -44,6 +46,17 @@ int runConsole(int argc, char** argv) {
   // The options first: --help and a wrong option need no display.
   ConsoleOptions options;
   if (int rc = 0; !parseConsoleOptions(argumentList(argc, argv), &options, &rc)) return rc;
+  // The file of --record is made before anything else: one that exists
+  // ends start-up as a wrong option does, and nothing is recorded over it.
+  std::unique_ptr<SoundFileWriter> recordFile;
+  if (!options.record.isEmpty()) {
+    SoundFileWriter::Made made = SoundFileWriter::create(options.record.toStdString(), kSampleRate);
+    if (!made.file) {
+      std::fprintf(stderr, "zant: --record %s: %s\n", qPrintable(options.record), made.why.c_str());
+      return 2;
+    }
+    recordFile = std::move(made.file);
+  }
   // The application, titled "ZANT".
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZANT");
@@ -52,11 +65,16 @@ int runConsole(int argc, char** argv) {
   // Declared before the window so that they go after it: the capture,
   // stopped with the window, still ends the recogniser's stream, and what
   // the recogniser delivers meanwhile still finds its outputs.
+  std::unique_ptr<Recording> recording;
   std::unique_ptr<CallRecords> calls;
   // The console window: its controls, then capture, then FormCreate. A
   // capture failure ends start-up before the window is ever shown.
   TForm1 form;
-  calls = std::make_unique<CallRecords>(options, *form.ALAudioIn1);
+  if (options.wantsRecording()) {
+    recording = std::make_unique<Recording>(*form.ALAudioIn1, options.recordDir);
+    if (recordFile) recording->startMade(std::move(recordFile));
+  }
+  calls = std::make_unique<CallRecords>(options, *form.ALAudioIn1, recording.get());
   const auto started = std::chrono::steady_clock::now();
   try {
     form.Loaded();
@@ -74,7 +92,9 @@ int runConsole(int argc, char** argv) {
   // Remote control when asked for; a port that cannot be had ends start-up.
   std::unique_ptr<RemoteControl> remote;
   if (options.scpi) {
-    if (!(remote = RemoteControl::start(form, calls->remoteQueue(), *options.scpi, options.scpiClients))) return 1;
+    if (!(remote =
+              RemoteControl::start(form, calls->remoteQueue(), recording.get(), *options.scpi, options.scpiClients)))
+      return 1;
   }
   // The window shown, and the message loop until it is closed; closing
   // runs FormDestroy.

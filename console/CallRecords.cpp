@@ -1,6 +1,8 @@
 #include "console/CallRecords.h"
 
 #include "console/JournalWindow.h"
+#include "console/Recording.h"
+#include "console/RecordingBar.h"
 #include "console/WindowPlacement.h"
 #include "monitor/ALAudioIn.h"
 #include "monitor/LiveRecogniser.h"
@@ -12,7 +14,8 @@
 
 namespace zant {
 
-CallRecords::CallRecords(const ConsoleOptions& options, TALAudioIn& capture) {
+CallRecords::CallRecords(const ConsoleOptions& options, TALAudioIn& capture, Recording* recording)
+    : recording_(recording) {
   if (!options.wantsCalls()) return;
   // The recogniser's thread posts each record to this object's thread;
   // records still queued when this object goes are dropped with it.
@@ -24,13 +27,16 @@ CallRecords::CallRecords(const ConsoleOptions& options, TALAudioIn& capture) {
     journal_ = std::make_unique<JournalWindow>();
     // Closing the console ends the program, journal or not.
     journal_->setAttribute(Qt::WA_QuitOnClose, false);
+    if (recording) addRecordingBar(*journal_, *recording);
   }
   queueRemote_ = options.scpi.has_value();
 }
 
 CallRecords::~CallRecords() = default;
 
-void CallRecords::deliver(const decode::Record& record) {
+void CallRecords::deliver(const decode::Record& found) {
+  decode::Record record = found;
+  if (recording_) record.recordingAt = recording_->position(record.start);
   if (print_) {
     std::fputs((decode::toJson(record) + "\n").c_str(), stdout);
     std::fflush(stdout);

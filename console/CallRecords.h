@@ -20,14 +20,17 @@ namespace zant {
 
 class JournalWindow;
 class LiveRecogniser;
+class Recording;
 class TALAudioIn;
 
 class CallRecords : public QObject {
   Q_OBJECT
  public:
   // Before the capture starts: the recogniser (its thread and transform
-  // plan) becomes one of its consumers.
-  CallRecords(const ConsoleOptions& options, TALAudioIn& capture);
+  // plan) becomes one of its consumers. With a recording, each record
+  // gives its position in it while one runs, and the journal window can
+  // start and stop one; the recording outlives this object.
+  CallRecords(const ConsoleOptions& options, TALAudioIn& capture, Recording* recording = nullptr);
   ~CallRecords() override;
   // After the console window is shown: the journal opens beside it, within
   // the screen the console is on.
@@ -39,6 +42,7 @@ class CallRecords : public QObject {
  private:
   void deliver(const decode::Record& record);
 
+  Recording* recording_ = nullptr;
   bool print_ = false;
   std::unique_ptr<JournalWindow> journal_;
   bool queueRemote_ = false;

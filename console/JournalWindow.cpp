@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTime>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,9 +21,9 @@ namespace zant {
 
 namespace {
 
-const QStringList kColumns = {"Время",        "Вид",          "Режимы",       "Канал/тег", "Тон 1, Гц", "мс",
-                              "дБFS",         "Тон 2, Гц",    "мс",           "дБFS",      "ОСШ, дБ",   "Δf 1, Гц (%)",
-                              "Δt 1, мс (%)", "Δf 2, Гц (%)", "Δt 2, мс (%)", "Пауза, мс"};
+const QStringList kColumns = {"Время",        "Вид",          "Режимы",       "Канал/тег", "Тон 1, Гц",  "мс",
+                              "дБFS",         "Тон 2, Гц",    "мс",           "дБFS",      "ОСШ, дБ",    "Δf 1, Гц (%)",
+                              "Δt 1, мс (%)", "Δf 2, Гц (%)", "Δt 2, мс (%)", "Пауза, мс", "В записи, с"};
 
 // An error off the plan with its sign, none on a zero, and in percent of
 // the plan's figure: "+6.20 (+0.500 %)".
@@ -77,6 +78,7 @@ JournalWindow::JournalWindow(QWidget* parent, int rowsKept)
     : QWidget(parent),
       table_(new QTableWidget(0, int(kColumns.size()), this)),
       letGoLine_(new QLabel(this)),
+      toolBar_(new QToolBar(this)),
       rowsKept_(std::max(1, rowsKept)) {
   setWindowTitle(QStringLiteral("Журнал приёма"));
   resize(760, 300);
@@ -91,6 +93,7 @@ JournalWindow::JournalWindow(QWidget* parent, int rowsKept)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  layout->addWidget(toolBar_);
   layout->addWidget(table_);
   layout->addWidget(letGoLine_);
   auto* copy = new QShortcut(QKeySequence::Copy, table_);
@@ -121,6 +124,7 @@ void JournalWindow::add(const decode::Record& r) {
           << cell(planned && t.planMs > 0 ? offPlan(t.msError(), t.msErrorPct(), 1) : QString());
   }
   cells << cell(r.toneCount == 2 ? QString::number(r.gapMs, 'f', 1) : QString());
+  cells << cell(r.recordingAt ? QString::number(*r.recordingAt, 'f', 3) : QString());
   table_->insertRow(0);
   for (int c = 0; c < int(cells.size()); ++c) table_->setItem(0, c, cells[c]);
   if (table_->rowCount() <= rowsKept_) return;

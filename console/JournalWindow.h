@@ -14,6 +14,7 @@
 
 class QLabel;
 class QTableWidget;
+class QToolBar;
 
 namespace zant {
 
@@ -26,6 +27,8 @@ class JournalWindow : public QWidget {
   explicit JournalWindow(QWidget* parent = nullptr, int rowsKept = kRowsKept);
   void add(const decode::Record& record);
   QTableWidget* table() const { return table_; }
+  // The actions above the table.
+  QToolBar* toolBar() const { return toolBar_; }
   // The selected rows as text, a line each, cells separated by tabs.
   QString selectedText() const;
   // How many of the oldest rows were let go, and the line that says so
@@ -41,6 +44,7 @@ class JournalWindow : public QWidget {
  private:
   QTableWidget* table_;
   QLabel* letGoLine_;
+  QToolBar* toolBar_;
   int rowsKept_;
   long long letGo_ = 0;
 };

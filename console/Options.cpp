@@ -1,6 +1,9 @@
 #include "console/Options.h"
 
+#include "audiofile/SoundFileWriter.h"
+
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -52,6 +55,18 @@ const QStringList kQtWithValue = {"platform",
                                   "qmljsdebugger"};
 const QStringList kQtFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
+// What is wrong with the recording options, or "" (that the file does
+// not exist yet is found when it is made).
+QString recordingFault(const QCommandLineParser& parser, const QCommandLineOption& record,
+                       const QCommandLineOption& recordDir) {
+  SoundFileKind kind{};
+  if (parser.isSet(record) && !SoundFileWriter::kindOf(parser.value(record).toStdString(), &kind))
+    return "--record " + parser.value(record) + ": want a file name ending in .flac or .wav";
+  if (parser.isSet(recordDir) && !QFileInfo(parser.value(recordDir)).isDir())
+    return "--record-dir " + parser.value(recordDir) + ": not a folder";
+  return {};
+}
+
 QStringList withoutQtOptions(const QStringList& arguments) {
   QStringList kept;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -98,11 +113,21 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
                                              .arg(scpi::kMostClients)
                                              .arg(scpi::kDefaultMaxClients),
                                          "N");
+  const QCommandLineOption record("record",
+                                  "Records the input into FILE (.flac or .wav, 22050 Hz mono 16 bit) from start-up "
+                                  "to the end; a FILE that exists is never overwritten.",
+                                  "FILE");
+  const QCommandLineOption recordDir("record-dir",
+                                     "Puts the recordings started from the journal window or by SCPI clients "
+                                     "(MMEMory:RECord:STARt) in DIR (without it the working directory).",
+                                     "DIR");
   parser.addOption(help);
   parser.addOption(printCalls);
   parser.addOption(journal);
   parser.addOption(remote);
   parser.addOption(remoteClients);
+  parser.addOption(record);
+  parser.addOption(recordDir);
   const bool parsed = parser.parse(withScpiValue(withoutQtOptions(arguments)));
   std::optional<scpi::ListenAddress> at;
   if (parsed && parser.isSet(remote)) at = scpi::ListenAddress::parse(parser.value(remote));
@@ -116,8 +141,11 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
     badClients = !number || text.startsWith('+') || clients < 1 || clients > scpi::kMostClients;
   }
   const bool clientsAlone = parsed && parser.isSet(remoteClients) && !parser.isSet(remote);
-  if (!parsed || !parser.positionalArguments().isEmpty() || badAddress || badClients || clientsAlone) {
-    const QString why = !parsed ? parser.errorText()
+  const QString recordFault = parsed ? recordingFault(parser, record, recordDir) : QString();
+  if (!parsed || !parser.positionalArguments().isEmpty() || badAddress || badClients || clientsAlone ||
+      !recordFault.isEmpty()) {
+    const QString why = !parsed                  ? parser.errorText()
+                        : !recordFault.isEmpty() ? recordFault
                         : badAddress
                             ? "--scpi=" + parser.value(remote) +
                                   ": want ADDRESS:PORT, e.g. --scpi=" + scpi::ListenAddress::standard().toString()
@@ -139,6 +167,8 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   options->journal = parser.isSet(journal);
   options->scpi = at;
   options->scpiClients = clients;
+  options->record = parser.value(record);
+  options->recordDir = parser.value(recordDir);
   return true;
 }
 

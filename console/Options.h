@@ -17,6 +17,14 @@ struct ConsoleOptions {
   std::optional<scpi::ListenAddress> scpi;
   // How many remote clients it serves at once.
   int scpiClients = scpi::kDefaultMaxClients;
+  // The file the capture input is recorded into from start-up, and the
+  // folder where the journal window and remote clients name recordings
+  // (empty: the working directory).
+  QString record;
+  QString recordDir;
+  // Whether recordings can be made: asked for at start-up, or from the
+  // journal window or a remote client.
+  bool wantsRecording() const { return !record.isEmpty() || journal || scpi.has_value(); }
   // Whether anything asks for recognised calls (and so the recogniser
   // runs); remote clients read them with DECode:NEXT?.
   bool wantsCalls() const { return printCalls || journal || scpi.has_value(); }
@@ -28,8 +36,9 @@ struct ConsoleOptions {
 
 // Parses the arguments (the program name first). --help prints the options
 // and sets *exitCode to 0; an unknown option, a stray argument, a --scpi
-// value that is no address or a --scpi-clients value that is no count (or
-// comes without --scpi) prints the usage on standard error and sets it
+// value that is no address, a --scpi-clients value that is no count (or
+// comes without --scpi), a --record file of no format it writes or a
+// --record-dir that is no folder prints the usage on standard error and sets it
 // to 2. Returns false when the program
 // is to exit with *exitCode.
 bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, int* exitCode);

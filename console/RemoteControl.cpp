@@ -1,6 +1,7 @@
 #include "console/RemoteControl.h"
 
 #include "console/Buttons.h"
+#include "console/Recording.h"
 #include "console/Unit4.h"
 #include "controls/FreeButton.h"
 #include "controls/ILSegmentText.h"
@@ -40,7 +41,7 @@ void click(TFreeButton* button) {
 // The console window as the server's instrument.
 class ConsoleInstrument final : public scpi::Instrument {
  public:
-  explicit ConsoleInstrument(TForm1& form) : form_(form) {}
+  ConsoleInstrument(TForm1& form, Recording* recording) : form_(form), recording_(recording) {}
 
   int modeCount() const override { return kModeCount; }
   int channelCount() const override { return kChannelCount; }
@@ -96,6 +97,32 @@ class ConsoleInstrument final : public scpi::Instrument {
   void watchIdle(std::function<void()> notice) override { form_.audio.setIdleNotice(std::move(notice)); }
   void remoteClients(bool any) override { form_.audio.KeepPrompt(any); }
 
+  std::optional<RecordingRefusal> startRecording(const std::string& name) override {
+    using Why = RecordingRefusal::Why;
+    if (!recording_) return RecordingRefusal{Why::Failed, "no recording here"};
+    const Recording::Started s = recording_->startNamed(name);
+    switch (s.refusal) {
+      case Recording::Refusal::None:
+        return std::nullopt;
+      case Recording::Refusal::Running:
+        return RecordingRefusal{Why::Running, s.why};
+      case Recording::Refusal::BadName:
+      case Recording::Refusal::UnknownFormat:
+        return RecordingRefusal{Why::BadName, s.why};
+      case Recording::Refusal::Exists:
+        return RecordingRefusal{Why::Exists, s.why};
+      case Recording::Refusal::Failed:
+        break;
+    }
+    return RecordingRefusal{Why::Failed, s.why};
+  }
+  void stopRecording() override {
+    if (recording_) recording_->stop();
+  }
+  bool recording() const override { return recording_ && recording_->running(); }
+  std::string recordingFile() const override { return recording_ ? recording_->file() : std::string(); }
+  double recordedSeconds() const override { return recording_ ? recording_->recordedSeconds() : 0.0; }
+
  private:
   // Runs an action and says why its sequence was not heard, if it was not.
   // Another client's action may run inside it (in the pending events
@@ -112,19 +139,20 @@ class ConsoleInstrument final : public scpi::Instrument {
   }
 
   TForm1& form_;
+  Recording* recording_;
   // Sequences not heard that an action has said so far.
   std::uint64_t claimed_ = 0;
 };
 
-RemoteControl::RemoteControl(TForm1& form, scpi::RecordQueue& records)
-    : instrument_(std::make_unique<ConsoleInstrument>(form)),
+RemoteControl::RemoteControl(TForm1& form, scpi::RecordQueue& records, Recording* recording)
+    : instrument_(std::make_unique<ConsoleInstrument>(form, recording)),
       server_(std::make_unique<scpi::Server>(*instrument_, records)) {}
 
 RemoteControl::~RemoteControl() = default;
 
-std::unique_ptr<RemoteControl> RemoteControl::start(TForm1& form, scpi::RecordQueue& records,
+std::unique_ptr<RemoteControl> RemoteControl::start(TForm1& form, scpi::RecordQueue& records, Recording* recording,
                                                     const scpi::ListenAddress& where, int maxClients) {
-  std::unique_ptr<RemoteControl> remote(new RemoteControl(form, records));
+  std::unique_ptr<RemoteControl> remote(new RemoteControl(form, records, recording));
   remote->server_->setMaxClients(maxClients);
   QObject::connect(remote->server_.get(), &scpi::Server::clientRefused, [](const QString& peer, int most) {
     std::fprintf(stderr,

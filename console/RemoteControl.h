@@ -15,6 +15,7 @@ namespace zant {
 
 class TForm1;
 class ConsoleInstrument;
+class Recording;
 
 namespace scpi {
 class Server;
@@ -27,8 +28,10 @@ class RemoteControl {
   // can reach is said on standard error too, and so is each client turned
   // away because maxClients are connected. DECode:NEXT? reads the
   // recognised calls from records, which CallRecords fills (user-interface
-  // thread). The window and the queue must outlive the remote control.
-  static std::unique_ptr<RemoteControl> start(TForm1& form, scpi::RecordQueue& records,
+  // thread). MMEMory:RECord starts and stops recordings in the recording
+  // folder (refused without a recording). The window, the queue and the
+  // recording must outlive the remote control.
+  static std::unique_ptr<RemoteControl> start(TForm1& form, scpi::RecordQueue& records, Recording* recording,
                                               const scpi::ListenAddress& where,
                                               int maxClients = scpi::kDefaultMaxClients);
   ~RemoteControl();
@@ -36,7 +39,7 @@ class RemoteControl {
   std::uint16_t port() const;
 
  private:
-  RemoteControl(TForm1& form, scpi::RecordQueue& records);
+  RemoteControl(TForm1& form, scpi::RecordQueue& records, Recording* recording);
 
   std::unique_ptr<ConsoleInstrument> instrument_;
   std::unique_ptr<scpi::Server> server_;

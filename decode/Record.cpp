@@ -150,6 +150,7 @@ std::string toJson(const Record& r, const std::string* file) {
     }
     out += ']';
   }
+  if (r.recordingAt) append(out, ",\"recording_s\":%.4f", finite(*r.recordingAt));
   out += '}';
   return out;
 }
@@ -177,6 +178,7 @@ std::string toText(const Record& r, const std::string* file) {
         append(out, " %+.1f ms (%+.2f %%)", shownError(t.msError(), 0.1), shownError(t.msErrorPct(), 0.01));
     }
   }
+  if (r.recordingAt) append(out, "  recording %.4f s", finite(*r.recordingAt));
   return out;
 }
 

@@ -4,6 +4,7 @@
 // or a short line for people).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zant::decode {
@@ -37,12 +38,17 @@ struct Record {
   // Sample index (from the start of the input) one past the last tone's
   // last sample; for measuring how soon a record follows its sequence.
   std::int64_t endSample = 0;
+  // While the console records its input: where the first tone's first
+  // sample is in the recording, seconds from the file's start (the start
+  // the recogniser gives when it reads that file).
+  std::optional<double> recordingAt;
 };
 
 const char* kindName(Kind kind);
 // {"kind":...,"modes":[...],"channel"|"service":...,"start":...,"tones":[...],"snr_db":...,
-//  "wander_db":[...],"gap_ms":...,"plan":[...]}; "gap_ms" with two tones, "plan" for a call
-// of the plan; with a file name, "file" comes first.
+//  "wander_db":[...],"gap_ms":...,"plan":[...],"recording_s":...}; "gap_ms" with two tones,
+// "plan" for a call of the plan, "recording_s" with a position in a recording; with a file
+// name, "file" comes first.
 std::string toJson(const Record& record, const std::string* file = nullptr);
 std::string toText(const Record& record, const std::string* file = nullptr);
 // An error as written at a precision of `unit`: one that rounds to zero is

@@ -5,6 +5,7 @@
 #include "scpi/Instrument.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zant::scpi {
@@ -24,6 +25,7 @@ class Call {
   int number = 0;                 // Takes::Integer: within the row's range
   bool on = false;                // Takes::Boolean
   std::optional<double> seconds;  // Takes::Seconds: when given
+  std::string text;               // Takes::Text: without its quotes, a doubled quote as one
 
   // One line to the client.
   void reply(std::string_view line);

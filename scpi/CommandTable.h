@@ -12,8 +12,9 @@ namespace zant::scpi {
 class Call;
 
 struct CommandSpec {
-  // Seconds: a number of seconds that may be left out (a wait's longest).
-  enum class Takes { Nothing, Integer, Boolean, Seconds };
+  // Seconds: a number of seconds that may be left out (a wait's longest);
+  // Text: string data in quotes.
+  enum class Takes { Nothing, Integer, Boolean, Seconds, Text };
   // An integer's range: a register mask 0..255, or one the instrument
   // tells (its modes 0..n-1, channels 1..n, service tags 1..n).
   enum class Range { None, Byte, Modes, Channels, Services };

@@ -6,6 +6,7 @@
 #include "scpi/RecordSource.h"
 #include "scpi/StatusModel.h"
 
+#include <cstdio>
 #include <string>
 
 #ifndef ZANT_VERSION
@@ -92,6 +93,28 @@ void decodeNextQuery(Call& c) { c.nextRecord(c.seconds); }
 void decodeCountQuery(Call& c) { c.reply(std::to_string(c.records.count())); }
 void decodeClear(Call& c) { c.records.clear(); }
 
+// ---- mass memory: recording the input ----
+
+void recordStart(Call& c) {
+  using Why = Instrument::RecordingRefusal::Why;
+  const auto refused = c.instrument.startRecording(c.text);
+  if (!refused) return;
+  const Error e = refused->why == Why::Running  ? Error::SettingsConflict
+                  : refused->why == Why::Failed ? Error::MassStorageError
+                                                : Error::FileNameError;
+  c.status.report(e, refused->detail);
+}
+
+void recordStop(Call& c) { c.instrument.stopRecording(); }
+void recordStateQuery(Call& c) { c.reply(c.instrument.recording() ? "1" : "0"); }
+void recordFileQuery(Call& c) { c.reply(quoted(c.instrument.recordingFile())); }
+
+void recordLengthQuery(Call& c) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", c.instrument.recordedSeconds());
+  c.reply(text);
+}
+
 // ---- the system ----
 
 // The code, then the text in quotes with what happened after a ';'.
@@ -135,6 +158,11 @@ constexpr CommandSpec kCommands[] = {
     {"DECode:NEXT?", decodeNextQuery, Takes::Seconds},
     {"DECode:COUNt?", decodeCountQuery},
     {"DECode:CLEar", decodeClear},
+    {"MMEMory:RECord:STARt", recordStart, Takes::Text},
+    {"MMEMory:RECord:STOP", recordStop},
+    {"MMEMory:RECord[:STATe]?", recordStateQuery},
+    {"MMEMory:RECord:FILE?", recordFileQuery},
+    {"MMEMory:RECord:LENGth?", recordLengthQuery},
     {"SYSTem:ERRor[:NEXT]?", errorNextQuery},
     {"SYSTem:ERRor:COUNt?", errorCountQuery},
     {"SYSTem:VERSion?", versionQuery},

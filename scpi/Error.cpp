@@ -24,6 +24,10 @@ const char* errorText(Error e) {
       return "Illegal parameter value";
     case Error::HardwareError:
       return "Hardware error";
+    case Error::MassStorageError:
+      return "Mass storage error";
+    case Error::FileNameError:
+      return "File name error";
     case Error::QueueOverflow:
       return "Queue overflow";
     case Error::InputBufferOverrun:

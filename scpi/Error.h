@@ -17,6 +17,8 @@ enum class Error : std::int16_t {
   DataOutOfRange = -222,
   IllegalParameterValue = -224,
   HardwareError = -240,
+  MassStorageError = -250,
+  FileNameError = -257,
   QueueOverflow = -350,
   InputBufferOverrun = -363,
 };

@@ -59,6 +59,24 @@ class Instrument {
   // removes it (nullptr). It may run on any thread, with locks of the sound
   // layer held: it must only post a message to the user-interface thread.
   virtual void watchIdle(std::function<void()> notice) = 0;
+  // Recording the input into a file of the console's recording folder.
+  // What keeps a recording from starting: one runs already, the name is no
+  // plain file name of a format the console writes, the file exists, the
+  // system refused (the detail says why).
+  struct RecordingRefusal {
+    enum class Why { Running, BadName, Exists, Failed } why = Why::Failed;
+    std::string detail;
+  };
+  [[nodiscard]] virtual std::optional<RecordingRefusal> startRecording(const std::string& name) {
+    (void)name;
+    return RecordingRefusal{RecordingRefusal::Why::Failed, "no recording here"};
+  }
+  virtual void stopRecording() {}
+  virtual bool recording() const { return false; }
+  // The running recording's file name, and the seconds of sound handed to
+  // it so far.
+  virtual std::string recordingFile() const { return {}; }
+  virtual double recordedSeconds() const { return 0.0; }
   // Whether any client is connected now, said each time that changes: a
   // script driving the instrument expects its commands to sound as
   // promptly as a click.

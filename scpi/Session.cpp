@@ -180,7 +180,8 @@ void Session::execute(std::string_view text) {
     status_.report(Error::ParameterNotAllowed);
     return;
   }
-  const bool needsParameter = spec->takes == CommandSpec::Takes::Integer || spec->takes == CommandSpec::Takes::Boolean;
+  const bool needsParameter = spec->takes == CommandSpec::Takes::Integer ||
+                              spec->takes == CommandSpec::Takes::Boolean || spec->takes == CommandSpec::Takes::Text;
   if (needsParameter && unit.parameterCount == 0) {
     status_.report(Error::MissingParameter);
     return;
@@ -255,10 +256,25 @@ bool Session::secondsParameter(const Parameter& p, double& value) {
   return true;
 }
 
+// String data, its doubled quotes made single.
+bool Session::textParameter(const Parameter& p, std::string& value) {
+  if (p.kind != Parameter::Kind::String) {
+    status_.report(Error::DataTypeError);
+    return false;
+  }
+  value.clear();
+  for (std::size_t i = 0; i < p.text.size(); ++i) {
+    value.push_back(p.text[i]);
+    if ((p.text[i] == '"' || p.text[i] == '\'') && i + 1 < p.text.size() && p.text[i + 1] == p.text[i]) ++i;
+  }
+  return true;
+}
+
 void Session::perform(const CommandSpec& spec, const ProgramUnit& unit) {
   Call call(*this, instrument_, status_, records_);
   if (spec.takes == CommandSpec::Takes::Integer && !integerParameter(spec, unit.first, call.number)) return;
   if (spec.takes == CommandSpec::Takes::Boolean && !booleanParameter(unit.first, call.on)) return;
+  if (spec.takes == CommandSpec::Takes::Text && !textParameter(unit.first, call.text)) return;
   if (spec.takes == CommandSpec::Takes::Seconds && unit.parameterCount > 0) {
     double value = 0;
     if (!secondsParameter(unit.first, value)) return;

@@ -89,6 +89,7 @@ class Session {
   bool integerParameter(const CommandSpec& spec, const Parameter& p, int& value);
   bool booleanParameter(const Parameter& p, bool& value);
   bool secondsParameter(const Parameter& p, double& value);
+  bool textParameter(const Parameter& p, std::string& value);
   void reply(std::string_view line);
 
   Instrument& instrument_;

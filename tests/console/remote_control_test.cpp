@@ -59,7 +59,7 @@ class RemoteControlTest : public ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
-    remote = RemoteControl::start(*form, records, {QHostAddress(QHostAddress::LocalHost), 0});
+    remote = RemoteControl::start(*form, records, nullptr, {QHostAddress(QHostAddress::LocalHost), 0});
     ASSERT_TRUE(remote);
     ASSERT_TRUE(remoteClient.connect(remote->port()));
   }
@@ -224,7 +224,7 @@ TEST_F(RemoteControlWithoutServerTest, CallWithoutToneOutputIsAnExecutionError) 
   const std::string startup = testing::internal::GetCapturedStderr();
   ASSERT_FALSE(form.audio.blocksReady());
   scpi::RecordQueue records;
-  auto remote = RemoteControl::start(form, records, {QHostAddress(QHostAddress::LocalHost), 0});
+  auto remote = RemoteControl::start(form, records, nullptr, {QHostAddress(QHostAddress::LocalHost), 0});
   ASSERT_TRUE(remote);
   LineClient client;
   ASSERT_TRUE(client.connect(remote->port()));

@@ -44,5 +44,19 @@ TEST(RecordJson, FileNamesBecomeValidJsonStrings) {
   }
 }
 
+// The position in a running recording: last, only when there is one, in
+// both written forms.
+TEST(RecordJson, RecordingPositionOnlyWhileARecordingRuns) {
+  Record r;
+  r.kind = Kind::Clear;
+  r.start = 7.25;
+  EXPECT_EQ(toJson(r).find("recording_s"), std::string::npos);
+  EXPECT_EQ(toText(r).find("recording"), std::string::npos);
+  r.recordingAt = 1.5;
+  const std::string line = toJson(r);
+  EXPECT_EQ(line.substr(line.size() - 22), ",\"recording_s\":1.5000}") << line;
+  EXPECT_NE(toText(r).find("recording 1.5000 s"), std::string::npos) << toText(r);
+}
+
 }  // namespace
 }  // namespace zant::decode::test

@@ -52,7 +52,8 @@ want_row=$'^[0-9:.]*\tchannel\t1\t27\t1071.0[0-9]\t250.1\t'
 row=
 deadline=$((SECONDS + 20))
 while [ "$SECONDS" -lt "$deadline" ]; do
-  xdotool mousemove $((jx + 40)) $((jy + 40)) sleep 0.1 click 1 sleep 0.2 key ctrl+c
+  # The top row lies below the tool bar (29 px) and the table's header.
+  xdotool mousemove $((jx + 40)) $((jy + 29 + 40)) sleep 0.1 click 1 sleep 0.2 key ctrl+c
   again=$((SECONDS + 3))
   while [ "$SECONDS" -lt "$again" ]; do
     row=$("$TOOLS/clipread" 2>/dev/null || true)

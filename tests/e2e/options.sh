@@ -6,6 +6,8 @@ source "$(dirname "$0")/lib.bash"
 grep -q -- '--print-calls' "$E2E_TMP/help" || fail "--help lacks --print-calls"
 grep -q -- '--journal' "$E2E_TMP/help" || fail "--help lacks --journal"
 grep -q -- '--scpi <ADDRESS:PORT>' "$E2E_TMP/help" || fail "--help lacks --scpi"
+grep -q -- '--record <FILE>' "$E2E_TMP/help" || fail "--help lacks --record"
+grep -q -- '--record-dir <DIR>' "$E2E_TMP/help" || fail "--help lacks --record-dir"
 for args in --no-such-option stray --scpi=nonsense --scpi=127.0.0.1:0 --scpi=127.0.0.1:70000 "--scpi= "; do
   rc=0
   "$ZANT" "$args" >"$E2E_TMP/out" 2>"$E2E_TMP/err" || rc=$?

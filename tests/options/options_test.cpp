@@ -51,6 +51,34 @@ TEST(ConsoleOptions, AcceptedOptionsTurnOnWhatTheyName) {
   }
 }
 
+// The recording from start-up and the folder of the recordings started
+// later; a recording can be made whenever something can start one.
+TEST(ConsoleOptions, RecordNamesTheFileAndRecordDirTheFolder) {
+  struct Case {
+    QStringList args;
+    QString record, recordDir;
+    bool recording;
+  };
+  const Case table[] = {
+      {{}, "", "", false},
+      {{"--print-calls"}, "", "", false},
+      {{"--record", "calls.flac"}, "calls.flac", "", true},
+      {{"--record=/tmp/CALLS.WAV", "--print-calls"}, "/tmp/CALLS.WAV", "", true},
+      {{"--journal"}, "", "", true},
+      {{"--scpi", "--record-dir", "/tmp"}, "", "/tmp", true},
+      {{"--record-dir=.", "--record", "a.wav"}, "a.wav", ".", true},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    ConsoleOptions options;
+    int rc = -1;
+    ASSERT_TRUE(parseConsoleOptions(QStringList{"zant"} + c.args, &options, &rc));
+    EXPECT_EQ(options.record, c.record);
+    EXPECT_EQ(options.recordDir, c.recordDir);
+    EXPECT_EQ(options.wantsRecording(), c.recording);
+  }
+}
+
 // How many remote clients are served at once: the default, or the count
 // given.
 TEST(ConsoleOptions, ScpiClientsSetsHowManyAreServed) {
@@ -89,6 +117,11 @@ TEST(ConsoleOptions, HelpAndWrongOptionsEndTheProgramWithTheirCode) {
       {{"--scpi", "--scpi-clients=three"}, 2},
       {{"--scpi", "--scpi-clients"}, 2},
       {{"--print-calls=yes"}, 2},
+      {{"--record"}, 2},
+      {{"--record", "calls.mp3"}, 2},
+      {{"--record=calls"}, 2},
+      {{"--record-dir", "/no/such/folder"}, 2},
+      {{"--record-dir=/etc/hostname"}, 2},
   };
   for (const auto& [args, want] : table) {
     SCOPED_TRACE(args.join(' ').toStdString());
