@@ -143,14 +143,14 @@ TEST(JournalWindow, ShowsEachToneOffThePlanAndThePause) {
     JournalWindow journal;
     journal.add(c.record);
     QTableWidget* t = journal.table();
-    ASSERT_EQ(t->columnCount(), 16);
+    ASSERT_EQ(t->columnCount(), 17);
     EXPECT_EQ(t->horizontalHeaderItem(11)->text(), QStringLiteral("Δf 1, Гц (%)"));
     EXPECT_EQ(t->horizontalHeaderItem(15)->text(), QStringLiteral("Пауза, мс"));
     QStringList shown;
     for (int col = 11; col < 16; ++col) shown << t->item(0, col)->text();
     EXPECT_EQ(shown.join('\t'), QString::fromUtf8(c.cells));
     t->selectRow(0);
-    EXPECT_EQ(journal.selectedText().section('\t', 11), QString::fromUtf8(c.cells));
+    EXPECT_EQ(journal.selectedText().section('\t', 11, 15), QString::fromUtf8(c.cells));
   }
 }
 

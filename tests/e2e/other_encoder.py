@@ -161,8 +161,9 @@ def check(file_path, printed_path, scpi_path, journal_path):
         near(name + " gap_ms sent", p["gap_ms"], c["gap_ms"] + c["edge_ms"], 1.0)
         if j[1] != p["kind"] or j[3] != str(p.get("channel", "")):
             fail(f"{name}: journal row {j}")
-        if j[-5:] != journal_cells(p):
-            fail(f"{name}: journal's errors {j[-5:]}, want {journal_cells(p)}")
+        # Columns 11 to 15: the errors and the pause.
+        if j[11:16] != journal_cells(p):
+            fail(f"{name}: journal's errors {j[11:16]}, want {journal_cells(p)}")
     # One stream, sample for sample: every call is shifted alike.
     if max(offsets) - min(offsets) > 0.003:
         fail(f"live starts shifted unevenly against the file's: {offsets}")

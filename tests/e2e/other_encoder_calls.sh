@@ -53,7 +53,7 @@ jx=$(echo "$geo" | sed -n 's/^X=//p'); jy=$(echo "$geo" | sed -n 's/^Y=//p')
 rows=
 deadline=$((SECONDS + 20))
 while [ "$SECONDS" -lt "$deadline" ]; do
-  xdotool mousemove $((jx + 40)) $((jy + 40)) sleep 0.1 click 1 sleep 0.2 key ctrl+a sleep 0.1 key ctrl+c
+  xdotool mousemove $((jx + 40)) $((jy + 29 + 40)) sleep 0.1 click 1 sleep 0.2 key ctrl+a sleep 0.1 key ctrl+c
   again=$((SECONDS + 3))
   while [ "$SECONDS" -lt "$again" ]; do
     rows=$("$TOOLS/clipread" 2>/dev/null || true)
