@@ -2,9 +2,13 @@
 // Record: one recognised sequence, as the recogniser reports it once the
 // sequence has ended, and its two written forms (one JSON object a line,
 // or a short line for people).
+#include "decode/TimeOfDay.h"
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zant::decode {
 
@@ -37,14 +41,22 @@ struct Record {
   // Sample index (from the start of the input) one past the last tone's
   // last sample; for measuring how soon a record follows its sequence.
   std::int64_t endSample = 0;
+  // The wall-clock instant of the first tone's first sample, where the
+  // input has a clock (the console's capture; a file has none).
+  std::optional<WallMicros> time;
 };
 
 const char* kindName(Kind kind);
-// {"kind":...,"modes":[...],"channel"|"service":...,"start":...,"tones":[...],"snr_db":...,
+// {"kind":...,"modes":[...],"channel"|"service":...,"start":...,"time":...,"tones":[...],"snr_db":...,
 //  "wander_db":[...],"gap_ms":...,"plan":[...]}; "gap_ms" with two tones, "plan" for a call
-// of the plan; with a file name, "file" comes first.
+// of the plan; "time" where the record has one; with a file name, "file" comes first.
 std::string toJson(const Record& record, const std::string* file = nullptr);
 std::string toText(const Record& record, const std::string* file = nullptr);
+// The record as a table row: the column names, and one record's fields
+// (empty where the record has no such value). Each of the two tones a
+// record may have gets its own columns, tone1_hz ... tone2_ms_error_pct.
+std::vector<std::string> csvColumns();
+std::vector<std::string> csvFields(const Record& record);
 // "0", "1, 2", "" for the journal and the text line.
 std::string modesText(unsigned modes);
 
