@@ -36,14 +36,16 @@ clicked=$(date +%s%3N)
 e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12, mode 0
 wait_line '"kind":"channel","modes":\[0\],"channel":12,.*"hz":1241.0[0-9],.*"hz":1683.0[0-9],' 10 ||
   fail "channel 12 of mode 0 not printed"
-# Its time of day: the call's first sample, after the click and well within
-# a second of it (the record itself comes once the call has ended).
+# Its time of day: the call's first sample, after the click (but for the
+# null sink's cycle: it mixes up to a cycle ahead of its pace, and the
+# capture's clock follows its earliest blocks) and well within a second of
+# it (the record itself comes once the call has ended).
 time=$(sed -n 's/.*"channel":12,"start":[0-9.]*,"time":"\([^"]*\)".*/\1/p' "$E2E_TMP/zant.out")
 echo "$time" | grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}$' ||
   fail "time '$time'"
 after=$(($(date -d "$time" +%s%3N) - clicked))
 echo "first sample $after ms after the click"
-[ "$after" -ge 0 ] && [ "$after" -le 1000 ] || fail "time $time is $after ms after the click"
+[ "$after" -ge -25 ] && [ "$after" -le 1000 ] || fail "time $time is $after ms after the click"
 e2e_click $((232 + 90)) $((240 + 16))   # mode 1 ("С Р 34 - С И П 1")
 e2e_click $((520 + 44)) $((352 + 16))   # FreeButton27
 wait_line '"kind":"channel","modes":\[1\],"channel":27,.*"hz":1071.0[0-9],.*"hz":1479.0[0-9],' 10 ||

@@ -90,9 +90,11 @@ TEST(RecordTime, CallsTimeIsTheInstantItsFirstSampleReachedTheCapture) {
     ASSERT_TRUE(r.time.has_value());
     const double lateMs = double(*r.time - written[std::size_t(i)]) / 1000.0;
     std::printf("call %d: time %s, %.1f ms after it was written\n", i, decode::isoLocalTime(*r.time).c_str(), lateMs);
-    // Not before it was written; no later than the player's buffer and a
-    // cycle of the sink allow.
-    EXPECT_GE(lateMs, -5.0) << i;
+    // Not before it was written, and no later than the player's buffer and
+    // a cycle of the sink allow; but the null sink mixes up to a cycle ahead
+    // of its pace, and the capture's clock follows its earliest blocks, so
+    // a call may be timed up to that cycle before it was written.
+    EXPECT_GE(lateMs, -25.0) << i;
     EXPECT_LE(lateMs, 20.0 + 50.0 + 5.0) << i;
   }
 }
