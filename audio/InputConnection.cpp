@@ -78,6 +78,7 @@ int InputConnection::open(const StreamFormat& format, std::size_t blockSamples, 
   spec_ = {PA_SAMPLE_S16LE, std::uint32_t(format.sampleRate), std::uint8_t(format.channels)};
   blockSamples_ = blockSamples;
   filled_ = 0;
+  lost_ = 0;
   stream_ = pa_stream_new(pc.context(), name_.c_str(), &spec_, nullptr);
   if (!stream_) {
     const int err = pa_context_errno(pc.context());
@@ -188,6 +189,7 @@ void InputConnection::take(const std::int16_t* data, std::size_t count) {
       if (returned_) returned_(full.tag, true);
     }
   }
+  lost_ += count;
 }
 
 }  // namespace zant::sound

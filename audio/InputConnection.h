@@ -41,6 +41,9 @@ class InputConnection {
   void close();
   bool isOpen() const;
   int lastError() const { return lastError_.load(std::memory_order_relaxed); }
+  // Samples of this stream that found no queued block and were lost; with
+  // the main-loop lock held (in the notice callback, for one).
+  std::uint64_t lostSamples() const { return lost_; }
 
  private:
   struct Queued {
@@ -67,6 +70,9 @@ class InputConnection {
   // thread as sound arrives, cleared by open, reset and close; always under
   // the main-loop lock.
   std::size_t filled_ = 0;
+  // Counted by the sound thread as sound finds no queued block, cleared by
+  // open; under the main-loop lock.
+  std::uint64_t lost_ = 0;
   // Written by addBuffer (capture thread, no lock), read by the sound thread
   // and by reset/close (both under the main-loop lock). One element: an
   // empty block waiting for sound.

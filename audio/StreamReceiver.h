@@ -23,6 +23,9 @@ class StreamReceiver {
   virtual void streamStart(const StreamFormat& format) = 0;
   // One buffer; the receiver copies what it keeps before returning.
   virtual void streamData(std::span<const T> values) = 0;
+  // Before a data call, from a sender that knows it: the wall-clock instant
+  // of the buffer's first value, in microseconds since 1970 UTC.
+  virtual void streamTime(std::int64_t wallMicros) { (void)wallMicros; }
   virtual void streamEnd() = 0;
 };
 

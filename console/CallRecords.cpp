@@ -4,6 +4,7 @@
 #include "console/Recording.h"
 #include "console/RecordingBar.h"
 #include "console/WindowPlacement.h"
+#include "decode/CsvWriter.h"
 #include "monitor/ALAudioIn.h"
 #include "monitor/LiveRecogniser.h"
 
@@ -23,6 +24,14 @@ CallRecords::CallRecords(const ConsoleOptions& options, TALAudioIn& capture, Rec
       [this](const decode::Record& r) { deliveries_.post([this, r] { deliver(r); }); });
   capture.addOutput(recogniser_.get());
   print_ = options.printCalls;
+  printCsv_ = options.printFormat == CallFormat::Csv;
+  // The header row at once: a reader knows the columns before any call.
+  if (print_ && printCsv_) {
+    decode::CsvWriter header;
+    header.addRow(decode::csvColumns());
+    std::fputs(header.text().c_str(), stdout);
+    std::fflush(stdout);
+  }
   if (options.journal) {
     journal_ = std::make_unique<JournalWindow>();
     // Closing the console ends the program, journal or not.
@@ -38,7 +47,10 @@ void CallRecords::deliver(const decode::Record& found) {
   decode::Record record = found;
   if (recording_) record.recordingAt = recording_->position(record.start);
   if (print_) {
-    std::fputs((decode::toJson(record) + "\n").c_str(), stdout);
+    decode::CsvWriter row;
+    if (printCsv_) row.addRow(decode::csvFields(record));
+    const std::string line = printCsv_ ? row.text() : decode::toJson(record) + "\n";
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
   }
   if (journal_) journal_->add(record);

@@ -3,7 +3,7 @@
 // does with them, as its options ask. Without such options nothing at all
 // (no recogniser runs); else the recogniser on its own thread, and on the
 // user-interface thread, in the order recognised, each record printed as a
-// JSON line, added to the journal window, and queued for the remote
+// JSON line or a CSV row, added to the journal window, and queued for the remote
 // clients (DECode:NEXT?).
 #include "console/Options.h"
 #include "decode/Record.h"
@@ -44,6 +44,7 @@ class CallRecords : public QObject {
 
   Recording* recording_ = nullptr;
   bool print_ = false;
+  bool printCsv_ = false;  // rows under a header row, not JSON lines
   std::unique_ptr<JournalWindow> journal_;
   bool queueRemote_ = false;
   scpi::RecordQueue remote_;

@@ -17,6 +17,7 @@ QByteArray usage(const QCommandLineParser& parser) {
 }
 
 constexpr const char* kScpiName = "scpi";
+constexpr const char* kPrintCallsName = "print-calls";
 constexpr const char* kScpiClientsName = "scpi-clients";
 
 // The parser knows options with a value and options without, not an
@@ -28,6 +29,15 @@ QStringList withScpiValue(QStringList arguments) {
     const bool valueFollows = i + 1 < arguments.size() && !arguments[i + 1].startsWith('-');
     if (arguments[i] == name && !valueFollows) arguments[i] = name + "=" + scpi::ListenAddress::standard().toString();
   }
+  return arguments;
+}
+
+// The same for --print-calls: alone, it prints JSON lines; its value comes
+// only with "=", so that an argument after it stays an argument.
+QStringList withPrintCallsValue(QStringList arguments) {
+  const QString name = "--" + QString(kPrintCallsName);
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    if (arguments[i] == name) arguments[i] = name + "=json";
   return arguments;
 }
 
@@ -100,7 +110,10 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   parser.setApplicationDescription(
       "ZANT: sends the tone signals of a train-radio calling panel and watches the input.");
   const QCommandLineOption help({"h", "help"}, "Shows these options.");
-  const QCommandLineOption printCalls("print-calls", "Prints each call recognised at the input as a JSON line.");
+  const QCommandLineOption printCalls(kPrintCallsName,
+                                      "Prints each call recognised at the input on standard output: as a JSON line "
+                                      "(alone, or =json), or as a CSV row under a header row (=csv).",
+                                      "FORMAT");
   const QCommandLineOption journal("journal", "Opens the journal of recognised calls beside the console.");
   const QCommandLineOption remote(kScpiName,
                                   "Takes commands from SCPI clients at ADDRESS:PORT (without a value: " +
@@ -122,13 +135,16 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
                                      "(MMEMory:RECord:STARt) in DIR (without it the working directory).",
                                      "DIR");
   parser.addOption(help);
+  const QCommandLineOption version = parser.addVersionOption();
   parser.addOption(printCalls);
   parser.addOption(journal);
   parser.addOption(remote);
   parser.addOption(remoteClients);
   parser.addOption(record);
   parser.addOption(recordDir);
-  const bool parsed = parser.parse(withScpiValue(withoutQtOptions(arguments)));
+  const bool parsed = parser.parse(withPrintCallsValue(withScpiValue(withoutQtOptions(arguments))));
+  const QString format = parsed && parser.isSet(printCalls) ? parser.value(printCalls) : QString("json");
+  const bool badFormat = format != "json" && format != "csv";
   std::optional<scpi::ListenAddress> at;
   if (parsed && parser.isSet(remote)) at = scpi::ListenAddress::parse(parser.value(remote));
   const bool badAddress = parsed && parser.isSet(remote) && !at;
@@ -142,9 +158,10 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   }
   const bool clientsAlone = parsed && parser.isSet(remoteClients) && !parser.isSet(remote);
   const QString recordFault = parsed ? recordingFault(parser, record, recordDir) : QString();
-  if (!parsed || !parser.positionalArguments().isEmpty() || badAddress || badClients || clientsAlone ||
+  if (!parsed || !parser.positionalArguments().isEmpty() || badAddress || badClients || clientsAlone || badFormat ||
       !recordFault.isEmpty()) {
     const QString why = !parsed                  ? parser.errorText()
+                        : badFormat              ? "--print-calls=" + format + ": want json or csv"
                         : !recordFault.isEmpty() ? recordFault
                         : badAddress
                             ? "--scpi=" + parser.value(remote) +
@@ -158,12 +175,19 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
     *exitCode = 2;
     return false;
   }
+  if (parser.isSet(version)) {
+    // As Qt's parser says it: the program's name and the package's version.
+    std::fputs("zant " ZANT_VERSION "\n", stdout);
+    *exitCode = 0;
+    return false;
+  }
   if (parser.isSet(help)) {
     std::fputs(usage(parser).constData(), stdout);
     *exitCode = 0;
     return false;
   }
   options->printCalls = parser.isSet(printCalls);
+  options->printFormat = format == "csv" ? CallFormat::Csv : CallFormat::JsonLines;
   options->journal = parser.isSet(journal);
   options->scpi = at;
   options->scpiClients = clients;

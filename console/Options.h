@@ -10,9 +10,14 @@
 
 namespace zant {
 
+// How --print-calls writes each recognised call on standard output.
+enum class CallFormat { JsonLines, Csv };
+
 struct ConsoleOptions {
   bool printCalls = false;  // each recognised call as a JSON line on standard output
-  bool journal = false;     // the "Журнал приёма" window beside the console
+  // ... or as a CSV row, under a header row printed at start-up.
+  CallFormat printFormat = CallFormat::JsonLines;
+  bool journal = false;  // the "Журнал приёма" window beside the console
   // Where the remote-control server listens, when there is one.
   std::optional<scpi::ListenAddress> scpi;
   // How many remote clients it serves at once.
@@ -34,11 +39,12 @@ struct ConsoleOptions {
   bool forScripts() const { return printCalls || scpi.has_value(); }
 };
 
-// Parses the arguments (the program name first). --help prints the options
-// and sets *exitCode to 0; an unknown option, a stray argument, a --scpi
-// value that is no address, a --scpi-clients value that is no count (or
-// comes without --scpi), a --record file of no format it writes or a
-// --record-dir that is no folder prints the usage on standard error and sets it
+// Parses the arguments (the program name first). --help prints the options,
+// --version the program's name and version, and both set *exitCode to 0;
+// an unknown option, a --print-calls value other than json or csv, a stray
+// argument, a --scpi value that is no address, a --scpi-clients value that is
+// no count (or comes without --scpi), a --record file of no format it writes
+// or a --record-dir that is no folder prints the usage on standard error and sets it
 // to 2. Returns false when the program
 // is to exit with *exitCode.
 bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, int* exitCode);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <tuple>
 
 namespace zant::decode {
 
@@ -128,7 +130,12 @@ std::string toJson(const Record& r, const std::string* file) {
   }
   if (r.kind == Kind::Channel) append(out, ",\"channel\":%d", r.channel);
   if (r.kind == Kind::Service) append(out, ",\"service\":%d", r.service);
-  append(out, ",\"start\":%.4f,\"tones\":[", finite(r.start));
+  append(out, ",\"start\":%.4f", finite(r.start));
+  if (r.time) {
+    out += ",\"time\":";
+    appendJsonString(out, isoLocalTime(*r.time));
+  }
+  out += ",\"tones\":[";
   for (int i = 0; i < r.toneCount; ++i) {
     const ToneMeasure& t = r.tones[std::size_t(i)];
     append(out, "%s{\"hz\":%.2f,\"ms\":%.1f,\"dbfs\":%.2f}", i ? "," : "", finite(t.hz), finite(t.ms), finite(t.dbfs));
@@ -152,6 +159,66 @@ std::string toJson(const Record& r, const std::string* file) {
   }
   if (r.recordingAt) append(out, ",\"recording_s\":%.4f", finite(*r.recordingAt));
   out += '}';
+  return out;
+}
+
+namespace {
+
+// One figure as the JSON line writes it.
+std::string figure(const char* format, double v) {
+  std::string out;
+  append(out, format, v);
+  return out;
+}
+
+constexpr const char* kToneColumns[] = {"hz",       "ms",           "dbfs",    "wander_db", "plan_hz",
+                                        "hz_error", "hz_error_pct", "plan_ms", "ms_error",  "ms_error_pct"};
+constexpr std::size_t kToneColumnCount = std::size(kToneColumns);
+
+// A tone's fields in kToneColumns' order; the plan's where the plan has them.
+void appendToneFields(std::vector<std::string>& out, const ToneMeasure& t) {
+  out.push_back(figure("%.2f", finite(t.hz)));
+  out.push_back(figure("%.1f", finite(t.ms)));
+  out.push_back(figure("%.2f", finite(t.dbfs)));
+  out.push_back(figure("%.2f", finite(t.wanderDb)));
+  const bool planned = t.planHz > 0;
+  out.push_back(planned ? figure("%.2f", finite(t.planHz)) : "");
+  out.push_back(planned ? figure("%.2f", shownError(t.hzError(), 0.01)) : "");
+  out.push_back(planned ? figure("%.3f", shownError(t.hzErrorPct(), 0.001)) : "");
+  const bool timed = planned && t.planMs > 0;
+  out.push_back(timed ? figure("%.1f", finite(t.planMs)) : "");
+  out.push_back(timed ? figure("%.1f", shownError(t.msError(), 0.1)) : "");
+  out.push_back(timed ? figure("%.2f", shownError(t.msErrorPct(), 0.01)) : "");
+}
+
+}  // namespace
+
+std::vector<std::string> csvColumns() {
+  std::vector<std::string> out = {"kind", "modes", "channel", "service", "start", "time"};
+  for (std::size_t i = 1; i <= std::tuple_size_v<decltype(Record::tones)>; ++i)
+    for (const char* c : kToneColumns) out.push_back("tone" + std::to_string(i) + "_" + c);
+  out.push_back("snr_db");
+  out.push_back("gap_ms");
+  out.push_back("recording_s");
+  return out;
+}
+
+std::vector<std::string> csvFields(const Record& r) {
+  std::vector<std::string> out = {kindName(r.kind),
+                                  modesText(r.modes),
+                                  r.kind == Kind::Channel ? std::to_string(r.channel) : "",
+                                  r.kind == Kind::Service ? std::to_string(r.service) : "",
+                                  figure("%.4f", finite(r.start)),
+                                  r.time ? isoLocalTime(*r.time) : ""};
+  for (std::size_t i = 0; i < r.tones.size(); ++i) {
+    if (int(i) < r.toneCount)
+      appendToneFields(out, r.tones[i]);
+    else
+      out.insert(out.end(), kToneColumnCount, std::string());
+  }
+  out.push_back(figure("%.1f", finite(r.snrDb)));
+  out.push_back(r.toneCount == 2 ? figure("%.1f", finite(r.gapMs)) : "");
+  out.push_back(r.recordingAt ? figure("%.4f", finite(*r.recordingAt)) : "");
   return out;
 }
 

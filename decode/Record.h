@@ -2,10 +2,13 @@
 // Record: one recognised sequence, as the recogniser reports it once the
 // sequence has ended, and its two written forms (one JSON object a line,
 // or a short line for people).
+#include "decode/TimeOfDay.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zant::decode {
 
@@ -38,6 +41,9 @@ struct Record {
   // Sample index (from the start of the input) one past the last tone's
   // last sample; for measuring how soon a record follows its sequence.
   std::int64_t endSample = 0;
+  // The wall-clock instant of the first tone's first sample, where the
+  // input has a clock (the console's capture; a file has none).
+  std::optional<WallMicros> time;
   // While the console records its input: where the first tone's first
   // sample is in the recording, seconds from the file's start (the start
   // the recogniser gives when it reads that file).
@@ -45,12 +51,17 @@ struct Record {
 };
 
 const char* kindName(Kind kind);
-// {"kind":...,"modes":[...],"channel"|"service":...,"start":...,"tones":[...],"snr_db":...,
+// {"kind":...,"modes":[...],"channel"|"service":...,"start":...,"time":...,"tones":[...],"snr_db":...,
 //  "wander_db":[...],"gap_ms":...,"plan":[...],"recording_s":...}; "gap_ms" with two tones,
-// "plan" for a call of the plan, "recording_s" with a position in a recording; with a file
-// name, "file" comes first.
+// "plan" for a call of the plan; "time" where the record has one, "recording_s" with a
+// position in a recording; with a file name, "file" comes first.
 std::string toJson(const Record& record, const std::string* file = nullptr);
 std::string toText(const Record& record, const std::string* file = nullptr);
+// The record as a table row: the column names, and one record's fields
+// (empty where the record has no such value). Each of the two tones a
+// record may have gets its own columns, tone1_hz ... tone2_ms_error_pct.
+std::vector<std::string> csvColumns();
+std::vector<std::string> csvFields(const Record& record);
 // An error as written at a precision of `unit`: one that rounds to zero is
 // written as zero, without a sign.
 double shownError(double value, double unit);

@@ -18,8 +18,10 @@ constexpr const char* kUsage =
     "Recognises the console's calls in recordings (WAV, FLAC and whatever else\n"
     "libsndfile reads; any channel count, at least 8000 samples a second) and\n"
     "prints one record a line. FILE - reads standard input.\n"
-    "  --json    one JSON object a line\n"
-    "  --help    this text\n"
+    "  --json         one JSON object a line (no \"time\": a file has no clock;\n"
+    "                 \"start\" is seconds from the file's start)\n"
+    "  -h, --help     this text\n"
+    "  -v, --version  the program's name and version\n"
     "Exit status: 0 every file read, 1 a file could not be read whole (one line\n"
     "on standard error each), 2 no file or an unknown option.\n";
 
@@ -44,6 +46,9 @@ int main(int argc, char** argv) {
       json = true;
     } else if (options && (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0)) {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (options && (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0)) {
+      std::fputs("zant-decode " ZANT_VERSION "\n", stdout);
       return 0;
     } else if (options && a[0] == '-' && a[1] != '\0') {
       std::fprintf(stderr, "zant-decode: unknown option %s\n%s", a, kUsage);

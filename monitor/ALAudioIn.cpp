@@ -69,6 +69,8 @@ void TALAudioIn::Start() {
   running_ = true;
   stopRequested_.store(false, std::memory_order_release);
   ++run_;
+  sampleClock_.restart();
+  lostCounted_ = 0;
   // 3. Open. A failed open or start leaves capture stopped, so shut-down has
   //    nothing to reset.
   if (const int rc = device_.open(format(), std::size_t(settings_.BufferSize), deviceName()); rc != sound::kOk) {
@@ -109,7 +111,7 @@ void TALAudioIn::Stop() {
 
 // Sound thread, with the sound layer's lock held: only queue the notice.
 void TALAudioIn::onBlockReturned(std::uint64_t tag, bool) {
-  post({NoticeKind::Data, tag, std::chrono::steady_clock::now()});
+  post({NoticeKind::Data, tag, std::chrono::steady_clock::now(), device_.lostSamples()});
 }
 
 void TALAudioIn::post(const Notice& notice) {
@@ -150,7 +152,14 @@ void TALAudioIn::handleReturnedBlock(const Notice& notice) {
   const auto it = std::find(atDevice_.begin(), atDevice_.end(), index);
   if (it == atDevice_.end()) return;
   HandOffTiming timing{notice.at, std::chrono::steady_clock::now(), {}, {}};
-  handOn(*pool_[index]);
+  const CaptureBlock& block = *pool_[index];
+  const std::size_t frames = block.samples.size() / std::size_t(std::max(1, block.format.channels));
+  // Sound lost before this block still took its time.
+  if (notice.lostBefore > lostCounted_) {
+    sampleClock_.skip(std::size_t(notice.lostBefore - lostCounted_) / std::size_t(std::max(1, block.format.channels)));
+    lostCounted_ = notice.lostBefore;
+  }
+  handOn(block, SampleClock::wallMicros(sampleClock_.blockArrived(notice.at, frames)));
   timing.consumersOut = std::chrono::steady_clock::now();
   if (!running_) return;
   atDevice_.erase(it);
@@ -172,6 +181,8 @@ void TALAudioIn::reopenAfterServerLoss() {
   releaseAllBlocks();
   device_.close();
   ++run_;
+  sampleClock_.restart();
+  lostCounted_ = 0;
   int rc = device_.open(format(), std::size_t(settings_.BufferSize), deviceName());
   if (rc == sound::kOk) rc = device_.start();
   if (rc != sound::kOk) {
@@ -182,9 +193,10 @@ void TALAudioIn::reopenAfterServerLoss() {
   for (int i = 0; i < kQueuedBlocks; ++i) queueBlock();
 }
 
-void TALAudioIn::handOn(const CaptureBlock& block) {
+void TALAudioIn::handOn(const CaptureBlock& block, std::int64_t wallMicros) {
   for (SampleReceiver* c : consumers_) {
     try {
+      c->streamTime(wallMicros);
       c->streamData(block.samples);
     } catch (...) {
       // A consumer's failure costs only its own work on this block.

@@ -1,9 +1,11 @@
 #pragma once
 // TALAudioIn: records the default input, 22050 Hz mono 16-bit, from start-up
 // to shut-down and hands every block of 1024 samples (about 46.4 ms), whole
-// and in arrival order, to its consumers on its own capture thread.
+// and in arrival order, to its consumers on its own capture thread, each
+// with the wall-clock instant its first sample was taken.
 #include "audio/InputConnection.h"
 #include "audio/StreamReceiver.h"
+#include "monitor/SampleClock.h"
 #include "threads/Semaphore.h"
 #include "threads/ThreadPriority.h"
 
@@ -77,6 +79,7 @@ class TALAudioIn {
     NoticeKind kind = NoticeKind::End;  // Data: a block came back from the device
     std::uint64_t tag = 0;
     std::chrono::steady_clock::time_point at;
+    std::uint64_t lostBefore = 0;  // samples the stream had lost by then
   };
 
   StreamFormat format() const;
@@ -88,7 +91,7 @@ class TALAudioIn {
   void post(const Notice& notice);
   void reopenAfterServerLoss();
   void queueBlock();
-  void handOn(const CaptureBlock& block);
+  void handOn(const CaptureBlock& block, std::int64_t wallMicros);
   void releaseAllBlocks();
 
   const AudioInSettings settings_;
@@ -96,7 +99,8 @@ class TALAudioIn {
   std::function<void(const HandOffTiming&)> probe_;
   sound::InputConnection device_;
 
-  // Guards running_, pool_, freeBlocks_ and atDevice_; held while a block is
+  // Guards running_, pool_, freeBlocks_, atDevice_, sampleClock_ and
+  // lostCounted_; held while a block is
   // handed to the consumers, so Stop waits for a hand-off in progress. Taken
   // before the sound layer's lock (open, close, reset), never inside it. A
   // plain mutex: no path takes it twice, as consumers and the probe never
@@ -111,6 +115,10 @@ class TALAudioIn {
   // Counts Starts; a block's tag at the device is (run << 32) | index, so a
   // late notice of an earlier run is never taken for a block of this one.
   std::uint64_t run_ = 0;
+  // When each handed-on block's first sample was taken; restarted with
+  // every stream (a Start, a reopening).
+  SampleClock sampleClock_{kSampleRate};
+  std::uint64_t lostCounted_ = 0;  // of the stream's lost samples, those the clock has skipped
 
   // Written by the device callback (sound thread) and the destructor, read
   // by the capture thread. One element: one notice, counted by noticeCount_.

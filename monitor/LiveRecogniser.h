@@ -2,7 +2,8 @@
 // LiveRecogniser: the recogniser as one more consumer of the capture
 // stream. The capture thread only copies each block into a lock-free queue
 // and wakes the recogniser's own thread, which does the work and hands each
-// record to the sink (on that thread).
+// record to the sink (on that thread), with the time of day of its first
+// sample where the capture gave its blocks' times.
 #include "audio/SpscRing.h"
 #include "audio/StreamReceiver.h"
 #include "decode/Recogniser.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace zant {
 
@@ -26,6 +28,7 @@ class LiveRecogniser : public SampleReceiver {
 
   void streamStart(const StreamFormat& format) override;
   void streamData(std::span<const std::int16_t> values) override;
+  void streamTime(std::int64_t wallMicros) override;
   void streamEnd() override;
 
   // Blocks the recogniser's thread could not keep up with (dropped).
@@ -36,12 +39,33 @@ class LiveRecogniser : public SampleReceiver {
     enum Kind : std::uint8_t { Start, Data, End } kind = Data;
     std::uint16_t count = 0;
     std::int16_t processor = -1;  // where the capture thread ran when it posted this
+    std::int64_t wallMicros = 0;  // the first sample's wall-clock instant; 0: not known
     std::array<std::int16_t, kCaptureBlockSamples> samples{};
   };
+  // Where a block fed to the recogniser begins: its first sample's index in
+  // the recogniser's input and the wall-clock instant it was taken.
+  struct Anchor {
+    std::int64_t sample = 0;
+    std::int64_t wallMicros = 0;
+  };
+  // Anchors kept: the blocks of the last three minutes. A record whose start
+  // is older (a long pilot tone) is timed from the oldest one.
+  static constexpr std::size_t kAnchors = 4096;
+
   void run();
   void post(Item& item);
+  void feed(const Item& item);
+  void deliver(decode::Record record);
 
+  decode::Recogniser::Sink sink_;
   decode::Recogniser recogniser_;
+  // Recogniser thread only: the anchors (a ring, oldest at anchorHead_ once
+  // full) and the samples fed since the stream's start.
+  std::vector<Anchor> anchors_;
+  std::size_t anchorHead_ = 0, anchorCount_ = 0;
+  std::int64_t fed_ = 0;
+  // Capture thread only: the time of the block handed on next.
+  std::int64_t nextWallMicros_ = 0;
   // Capture thread writes, recogniser thread reads; one element: one block
   // (or a stream start or end).
   sound::SpscRing<Item> queue_;

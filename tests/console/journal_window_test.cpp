@@ -5,14 +5,24 @@
 // keeps.
 #include "console/JournalWindow.h"
 #include "console/WindowPlacement.h"
+#include "decode/TimeOfDay.h"
 
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QProcess>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace zant::test {
 namespace {
@@ -169,6 +179,156 @@ TEST(JournalWindow, KeepsTheNewestRowsAndSaysHowManyWentOut) {
     EXPECT_EQ(journal.letGoLine()->isHidden(), channel <= kKept) << channel;
   }
   EXPECT_EQ(journal.letGoLine()->text(), QStringLiteral("Старых записей удалено: 7 (хранятся последние 5)"));
+}
+
+// Records of every shape a save meets: two tones against the plan, one
+// tone without a plan, no time of day.
+std::vector<decode::Record> savedRecords() {
+  decode::Record call = record(decode::Kind::Channel, 0b011, 12);
+  call.start = 12.5;
+  call.time = 1797567123250000;
+  call.toneCount = 2;
+  call.tones[0] = {1241.01, 750.3, -1.41, 0.05, 1241.0, 750.0};
+  call.tones[1] = {1683.0, 750.2, -1.42, 0.04, 1683.0, 750.0};
+  call.gapMs = 0.4;
+  decode::Record service = record(decode::Kind::Service, 0b001, 3);
+  service.time = 1797567125000000;
+  decode::Record unknown = record(decode::Kind::Unknown, 0, 0);
+  return {call, service, unknown};
+}
+
+// A CSV file as Python's csv module reads it: its rows of fields.
+std::vector<QStringList> readWithPython(const QString& path) {
+  QProcess python;
+  python.start("/usr/bin/python3", {"-c",
+                                    "import csv, json, sys\n"
+                                    "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                    "    print(json.dumps(list(csv.reader(f, strict=True))))\n",
+                                    path});
+  EXPECT_TRUE(python.waitForFinished(20000));
+  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  std::vector<QStringList> rows;
+  for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+    QStringList fields;
+    for (const QJsonValue& f : row.toArray()) fields << f.toString();
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+QStringList qt(const std::vector<std::string>& fields) {
+  QStringList out;
+  for (const std::string& f : fields) out << QString::fromStdString(f);
+  return out;
+}
+
+QByteArray contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(JournalSave, AllRowsAsCsvReadBackByPythonsCsvModule) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  JournalWindow journal;
+  const std::vector<decode::Record> records = savedRecords();
+  for (const decode::Record& r : records) journal.add(r);
+  const QString path = dir.filePath("журнал.csv");
+  QString caption;
+  journal.setAskFileName([&](const QString& c, QString*) {
+    caption = c;
+    return path;
+  });
+  ASSERT_TRUE(journal.saveAllAction()->isEnabled());
+  journal.saveAllAction()->trigger();
+  EXPECT_EQ(journal.saveLine()->text().left(21), QStringLiteral("Сохранено записей: 3 "));
+  const std::vector<QStringList> rows = readWithPython(path);
+  // The header, then the rows oldest first, every field as written.
+  ASSERT_EQ(rows.size(), records.size() + 1);
+  EXPECT_EQ(rows[0], qt(decode::csvColumns()));
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(rows[i + 1], qt(decode::csvFields(records[i]))) << i;
+  EXPECT_EQ(rows[1][1], "0, 1");
+  EXPECT_EQ(rows[1][5], QString::fromStdString(decode::isoLocalTime(*records[0].time)));
+  // Lines end with CR LF, and only there.
+  const QByteArray bytes = contents(path);
+  EXPECT_EQ(bytes.count("\r\n"), qsizetype(records.size() + 1));
+  EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
+}
+
+TEST(JournalSave, SelectedRowsAsJsonLinesOldestFirst) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  JournalWindow journal;
+  const std::vector<decode::Record> records = savedRecords();
+  for (const decode::Record& r : records) journal.add(r);
+  EXPECT_FALSE(journal.saveSelectedAction()->isEnabled());
+  // Rows 0 and 2: the newest and the oldest record.
+  journal.table()->setSelectionMode(QAbstractItemView::MultiSelection);
+  journal.table()->selectRow(0);
+  journal.table()->selectRow(2);
+  ASSERT_TRUE(journal.saveSelectedAction()->isEnabled());
+  // A name without an extension takes the chosen filter's.
+  journal.setAskFileName([&](const QString&, QString* filter) {
+    *filter = "JSON lines (*.jsonl *.json *.ndjson)";
+    return dir.filePath("calls");
+  });
+  journal.saveSelectedAction()->trigger();
+  EXPECT_EQ(contents(dir.filePath("calls.jsonl")),
+            QByteArray::fromStdString(decode::toJson(records[0]) + "\n" + decode::toJson(records[2]) + "\n"));
+}
+
+struct FormatCase {
+  const char* path;
+  const char* filter;
+  std::optional<JournalWindow::SaveFormat> want;
+};
+
+TEST(JournalSave, FormatByExtensionElseByFilterFaultsSaid) {
+  using F = JournalWindow::SaveFormat;
+  const FormatCase table[] = {
+      {"a.csv", "", F::Csv},
+      {"a.CSV", "JSON lines (*.jsonl *.json *.ndjson)", F::Csv},
+      {"a.jsonl", "CSV (*.csv)", F::JsonLines},
+      {"a.json", "", F::JsonLines},
+      {"a.ndjson", "", F::JsonLines},
+      {"a", "CSV (*.csv)", F::Csv},
+      {"a.txt", "JSON lines (*.jsonl *.json *.ndjson)", F::JsonLines},
+      {"a.txt", "", std::nullopt},
+  };
+  for (const FormatCase& c : table) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(JournalWindow::formatOf(c.path, c.filter), c.want);
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  JournalWindow journal;
+  journal.add(savedRecords()[0]);
+  // A file already there is replaced whole; an empty journal saves its header.
+  const QString path = dir.filePath("calls.csv");
+  ASSERT_EQ(journal.saveTo(path, false), "");
+  EXPECT_EQ(JournalWindow().saveTo(path, false), "");
+  EXPECT_EQ(readWithPython(path).size(), 1u);
+  // A folder that is not there: the save line says so, nothing is made.
+  journal.setAskFileName([&](const QString&, QString*) { return dir.filePath("missing/calls.csv"); });
+  journal.saveAllAction()->trigger();
+  EXPECT_TRUE(journal.saveLine()->text().startsWith(QStringLiteral("Не удалось сохранить ")))
+      << journal.saveLine()->text().toStdString();
+  EXPECT_FALSE(QFile::exists(dir.filePath("missing/calls.csv")));
+  EXPECT_NE(journal.saveTo(dir.filePath("calls.txt"), false), "");
+  // A dialog closed without a name saves nothing and says nothing new.
+  const QString said = journal.saveLine()->text();
+  journal.setAskFileName([](const QString&, QString*) { return QString(); });
+  journal.saveAllAction()->trigger();
+  EXPECT_EQ(journal.saveLine()->text(), said);
+}
+
+// The rows show the time of day of the call's first sample.
+TEST(JournalWindow, TimeColumnShowsTheCallsFirstSample) {
+  JournalWindow journal;
+  decode::Record r = record(decode::Kind::Clear, 0b001, 0);
+  r.time = QDateTime(QDate(2026, 12, 18), QTime(7, 12, 3, 250)).toMSecsSinceEpoch() * 1000 + 999;
+  journal.add(r);
+  EXPECT_EQ(journal.table()->item(0, 0)->text(), "07:12:03.250");
 }
 
 }  // namespace

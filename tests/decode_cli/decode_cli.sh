@@ -46,6 +46,11 @@ set +e
 "$DECODE" --bogus "$TMP/call.wav" >/dev/null 2>&1; [ $? = 2 ] || fail "unknown option: want exit 2"
 set -e
 "$DECODE" --help | grep -q -- '--json' || fail "--help"
+# The version, as the package's build names it.
+version=$(sed -n 's/^project(zant VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+for v in --version -v; do
+  [ "$("$DECODE" $v)" = "zant-decode $version" ] || fail "$v: $("$DECODE" $v)"
+done
 
 # Files of other writers. Each case, fields apart by "^": a name, the
 # command (the program is $DECODE), the exit code, what standard output holds ("call": the one record

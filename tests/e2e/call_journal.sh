@@ -1,8 +1,8 @@
 # The console started with --print-calls --journal hears its own calls (the
 # private server's sink monitor is its input): channel 12 in mode 0 and
 # channel 27 in mode 1 come out as JSON lines with the right channel and
-# mode, and the journal window shows them; a row selected and copied reads
-# back as text.
+# mode and the time of day of the first one's click, and the journal window
+# shows them; a row selected and copied reads back as text.
 source "$(dirname "$0")/lib.bash"
 "$ZANT" --print-calls --journal >"$E2E_TMP/zant.out" 2>"$E2E_TMP/zant.err" &
 ZANT_PID=$!
@@ -32,9 +32,20 @@ wait_line() {
   cat "$E2E_TMP/zant.out" >&2
   return 1
 }
+clicked=$(date +%s%3N)
 e2e_click $((158 + 44)) $((448 + 16))   # FreeButton12, mode 0
 wait_line '"kind":"channel","modes":\[0\],"channel":12,.*"hz":1241.0[0-9],.*"hz":1683.0[0-9],' 10 ||
   fail "channel 12 of mode 0 not printed"
+# Its time of day: the call's first sample, after the click (but for the
+# null sink's cycle: it mixes up to a cycle ahead of its pace, and the
+# capture's clock follows its earliest blocks) and well within a second of
+# it (the record itself comes once the call has ended).
+time=$(sed -n 's/.*"channel":12,"start":[0-9.]*,"time":"\([^"]*\)".*/\1/p' "$E2E_TMP/zant.out")
+echo "$time" | grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}$' ||
+  fail "time '$time'"
+after=$(($(date -d "$time" +%s%3N) - clicked))
+echo "first sample $after ms after the click"
+[ "$after" -ge -25 ] && [ "$after" -le 1000 ] || fail "time $time is $after ms after the click"
 e2e_click $((232 + 90)) $((240 + 16))   # mode 1 ("С Р 34 - С И П 1")
 e2e_click $((520 + 44)) $((352 + 16))   # FreeButton27
 wait_line '"kind":"channel","modes":\[1\],"channel":27,.*"hz":1071.0[0-9],.*"hz":1479.0[0-9],' 10 ||
@@ -52,8 +63,8 @@ want_row=$'^[0-9:.]*\tchannel\t1\t27\t1071.0[0-9]\t250.1\t'
 row=
 deadline=$((SECONDS + 20))
 while [ "$SECONDS" -lt "$deadline" ]; do
-  # The top row lies below the tool bar (29 px) and the table's header.
-  xdotool mousemove $((jx + 40)) $((jy + 29 + 40)) sleep 0.1 click 1 sleep 0.2 key ctrl+c
+  # Below the tool bar and the header.
+  xdotool mousemove $((jx + 40)) $((jy + 72)) sleep 0.1 click 1 sleep 0.2 key ctrl+c
   again=$((SECONDS + 3))
   while [ "$SECONDS" -lt "$again" ]; do
     row=$("$TOOLS/clipread" 2>/dev/null || true)

@@ -1,6 +1,7 @@
 """Steps of the remote-control test, run by scpi_pyvisa.sh with Debian's
 pyvisa and its pure-Python backend as the client (it ends what it writes
 with CR LF).  scpi_pyvisa.py PORT STEP; a failed check exits non-zero."""
+import datetime
 import json
 import os
 import re
@@ -68,12 +69,18 @@ def heard():
     # The call of channel 27 sent by the step before, heard at the input.
     first = next_call(inst)
     check((first["kind"], first["channel"], first["modes"]) == ("channel", 27, [1]), f"first call heard: {first}")
+    sent_at = datetime.datetime.now(datetime.timezone.utc)
     check(inst.query("CHAN 12;*OPC?") == "1", "*OPC? after channel 12")
     # The status text names the tones sent, e.g. '" 12 1241/1683"'.
     sent = [int(f) for f in inst.query("DISP:STAT?").strip('" ').split()[1].split("/")]
     second = next_call(inst)
     check((second["kind"], second["channel"], second["modes"]) == ("channel", 12, [1]), f"second call heard: {second}")
     check(all(abs(t["hz"] - f) < 0.05 for t, f in zip(second["tones"], sent)), f"tones {sent} heard as {second}")
+    # Its time of day: the first sample, after the command was sent, but
+    # for the null sink's cycle: it mixes up to a cycle ahead of its pace,
+    # and the capture's clock follows its earliest blocks.
+    after = (datetime.datetime.fromisoformat(second["time"]) - sent_at).total_seconds()
+    check(-0.025 <= after < 1, f"time {second['time']} is {after:.3f} s after the command")
     check(inst.query("DEC:COUN?") == "0" and inst.query("DEC:NEXT?") == "", "nothing else heard")
 
 

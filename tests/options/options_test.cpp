@@ -122,6 +122,9 @@ TEST(ConsoleOptions, HelpAndWrongOptionsEndTheProgramWithTheirCode) {
       {{"--record=calls"}, 2},
       {{"--record-dir", "/no/such/folder"}, 2},
       {{"--record-dir=/etc/hostname"}, 2},
+      {{"--print-calls=CSV"}, 2},
+      {{"--print-calls="}, 2},
+      {{"--print-calls", "csv"}, 2},
   };
   for (const auto& [args, want] : table) {
     SCOPED_TRACE(args.join(' ').toStdString());
@@ -135,6 +138,42 @@ TEST(ConsoleOptions, HelpAndWrongOptionsEndTheProgramWithTheirCode) {
     // The usage goes where the code says: standard output for --help only.
     EXPECT_NE((want == 0 ? out : err).find("--scpi"), std::string::npos);
     EXPECT_TRUE((want == 0 ? err : out).empty());
+  }
+}
+
+// How the recognised calls are printed: JSON lines unless csv is asked for.
+TEST(ConsoleOptions, PrintCallsTakesItsFormatAfterAnEqualsSign) {
+  const std::pair<QStringList, CallFormat> table[] = {
+      {{"--print-calls"}, CallFormat::JsonLines},
+      {{"--print-calls=json"}, CallFormat::JsonLines},
+      {{"--print-calls=csv"}, CallFormat::Csv},
+      {{"--journal", "--print-calls=csv", "--scpi"}, CallFormat::Csv},
+  };
+  for (const auto& [args, want] : table) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    ConsoleOptions options;
+    int rc = -1;
+    ASSERT_TRUE(parseConsoleOptions(QStringList{"zant"} + args, &options, &rc));
+    EXPECT_TRUE(options.printCalls);
+    EXPECT_EQ(options.printFormat, want);
+  }
+}
+
+// The version as Qt's parser words it, on standard output, whatever else
+// the command line holds.
+TEST(ConsoleOptions, VersionNamesTheProgramAndThePackagesVersion) {
+  const QStringList table[] = {{"--version"}, {"-v"}, {"--journal", "--version"}, {"--version", "--help"}};
+  for (const QStringList& args : table) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    ConsoleOptions options;
+    int rc = -1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(parseConsoleOptions(QStringList{"zant"} + args, &options, &rc));
+    const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "zant " ZANT_VERSION "\n");
+    EXPECT_TRUE(err.empty()) << err;
   }
 }
 
