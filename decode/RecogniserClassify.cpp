@@ -14,9 +14,9 @@ using namespace tuning;
 
 void Recogniser::report(std::int64_t b, bool final) {
   if (pending_.empty()) return;
+  bridgeDropouts();
   dropProducts();
   markHarmonics();
-  bridgeDropouts();
   joinTones();
   // Sequences in order of their start, one at a time.
   while (collectRun() && runReady(b, final)) {

@@ -250,6 +250,7 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b, bool b
   seg.beforeJump = beforeJump;
   if (!judge(seg)) return;
   judgeShaped(seg);
+  judgeDropout(seg);
   seg.pilot = CallTable::nearPilot(seg.hz);
   if (pending_.size() < pending_.capacity()) pending_.push_back(seg);
 }
@@ -288,17 +289,17 @@ bool Recogniser::findEdges(const Line& l, std::int64_t a, std::int64_t interiorE
                            std::int64_t b, const ToneFit& fit, Segment& seg) const {
   if (l.startKnown) {
     seg.s = l.start;
-    seg.reliable = l.start >= 0;
+    seg.startFound = l.start >= 0;
   } else {
     const std::int64_t lo = std::max(history_.begin(), l.firstHop - 3 * kWindow);
     const std::int64_t hi = a + std::min<std::int64_t>((interiorEnd - a) / 2, kWindow);
     seg.s = findStart(history_, lo, hi, fit);
-    seg.reliable = seg.s > lo || lo == 0;
+    seg.startFound = seg.s > lo || lo == 0;
   }
   const std::int64_t endLo = interiorEnd - std::min<std::int64_t>((interiorEnd - a) / 2, kWindow);
   seg.e = findEnd(history_, endLo, b, fit);
-  if (seg.e >= b - 16 && b != history_.end()) seg.reliable = false;
-  if (seg.e >= b - 16 && b == history_.end() && endHint < b) seg.reliable = false;
+  seg.endFound = !(seg.e >= b - 16 && (b != history_.end() || endHint < b));
+  seg.reliable = seg.startFound && seg.endFound;
   return seg.e - seg.s >= kShortest;
 }
 
@@ -308,7 +309,7 @@ bool Recogniser::measureInside(const Line& l, const ToneFit& fit, Segment& seg) 
   const std::int64_t guard = insideGuard(seg.edgeStd);
   const std::int64_t in0 = std::max(seg.s + guard, history_.begin()), in1 = seg.e - guard;
   if (in1 - in0 < kLeastInside) return false;
-  seg.fit = fitTone(history_, in0, in1, fit.omega, true);
+  seg.fit = fitTone(history_, in0, in1, fit.omega, true, seg.hole);
   seg.fitFrom = in0;
   seg.fitTo = in1;
   if (!seg.fit.ok) return false;
@@ -373,8 +374,12 @@ bool Recogniser::lineMayJoin(const Segment& last) const {
     if (last.beforeJump && l.jumpNear >= 0 && std::abs(l.jumpNear - last.jumpNear) <= kChunk) return true;
     if (std::fabs(l.hzSum / l.hits - last.hz) < kMatchHz) {
       // The rest of the same tone, when its line restarted at a jump in
-      // level before the end (the line had opened on the tone before it).
-      if (l.firstHop < last.e) return true;
+      // level before the end (the line had opened on the tone before it),
+      // or after a dropout (the tone sounds again as strong as before).
+      const std::int64_t z = history_.end();
+      if (l.firstHop < last.e || std::abs(demodulate(history_, z - kChunk, z, last.fit.omega, last.fit.dc)) >=
+                                     last.fit.amplitude() / kCallLevelRatio)
+        return true;
       continue;
     }
     // Its level just after the tone's end and after the longest pause,
@@ -404,6 +409,29 @@ void Recogniser::judgeShaped(Segment& seg) {
   shaped.shaped = true;
   refit(shaped);
   if (judge(shaped) && shaped.valid) seg = shaped;
+}
+
+// The stretch where the tone was silent is found against the tone's own
+// model on both sides of it (as a switch between two tones is), with the
+// tone heard on either side: a silence too long for noise to explain, and
+// no longer than a channel's dropout.
+void Recogniser::judgeDropout(Segment& seg) {
+  if (seg.valid || !seg.reliable || !seg.fit.ok || !table_.nearAnyTone(seg.hz)) return;
+  const Junction at = findJunction(history_, seg.fitFrom, seg.fitTo, seg.fit, seg.fit);
+  const std::int64_t len = at.start - at.end;
+  const double amp = seg.fit.amplitude();
+  if (at.end - seg.fitFrom < kLeastPiece || seg.fitTo - at.start < kLeastPiece || len < kLeastDropout ||
+      double(len) > kDropoutSamples + junctionSlack(seg.edgeStd, seg.edgeStd) ||
+      double(len) * 0.5 * amp * amp / seg.noiseVar < kSignificance)
+    return;
+  Segment holed = seg;
+  holed.hole = {at.end, at.start};
+  refit(holed, true);
+  if (!judge(holed) || !holed.valid) return;
+  traceLine(TraceStep::Junction, "dropout %.1f: %.4f..%.4f left out", holed.hz, double(at.end) / kRate,
+            double(at.start) / kRate);
+  holed.dropout = len;
+  seg = holed;
 }
 
 }  // namespace zant::decode

@@ -85,6 +85,9 @@ constexpr double kClassEdgeStd = 22.0;
 // pieces of one tone measure the same frequency within this.
 constexpr double kDropoutSamples = 0.020 * kRate;
 constexpr double kBridgeHz = 3.0;
+// A dropout found inside a tone is at least this long (2 ms), with this
+// much of the tone heard on either side of it.
+constexpr std::int64_t kLeastDropout = 44, kLeastPiece = 64;
 // and the same phase where they meet, within this (radians).
 constexpr double kPhaseJump = 0.6;
 // An unknown sound is reported only this far above the noise (dB, its

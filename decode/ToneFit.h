@@ -34,9 +34,17 @@ struct ToneFit {
 Phasor demodulate(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega, double dc = 0.0);
 double mean(const SampleHistory& h, std::int64_t a, std::int64_t b);
 
-// Fits a tone near omega0 (within about a chunk's resolution) over [a, b):
-// two passes over the samples. The harmonics are measured when asked.
-ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics = false);
+// A stretch inside a tone where it was not heard (a radio channel's
+// dropout): left out of its fit. Empty when e <= s.
+struct ToneHole {
+  std::int64_t s = 0, e = 0;
+};
+
+// Fits a tone near omega0 (within about a chunk's resolution) over [a, b),
+// less the hole: two passes over the samples. The harmonics are measured
+// when asked.
+ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics = false,
+                ToneHole hole = {});
 
 // The first sample of the tone, searched in [lo, hi): the n whose
 // log-likelihood ratio of "tone from n on" against "no tone before n",

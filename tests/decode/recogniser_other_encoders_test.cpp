@@ -20,8 +20,6 @@ namespace {
 // and only "never another call at a call's place" is held to.
 const std::set<std::string>& notYetTolerated() {
   static const std::set<std::string> names = {
-      "dropout_10ms",
-      "dropout_20ms",
       "wander_0p05pct",
       "combined_random",
   };
