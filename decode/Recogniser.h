@@ -153,6 +153,9 @@ class Recogniser {
   bool findEdges(const Line& line, std::int64_t a, std::int64_t interiorEnd, std::int64_t endHint, std::int64_t b,
                  const ToneFit& fit, Segment& seg) const;
   bool measureInside(const Line& line, const ToneFit& fit, Segment& seg) const;
+  // The model an edge is searched against: the tone's own, or where its
+  // phase wandered over a long inside [from, to), the nearest part's.
+  ToneFit edgeModel(const ToneFit& fit, std::int64_t from, std::int64_t to, bool atStart) const;
   bool locateStart(const Line& line, std::int64_t interiorEnd, std::int64_t* start) const;
   // Whether the segment stands out of the noise; sets its valid flag.
   bool judge(Segment& seg) const;

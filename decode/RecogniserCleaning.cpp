@@ -172,7 +172,8 @@ bool Recogniser::joinPair(Segment& p, Segment& t) {
   const std::int64_t lo = std::max({p.s + (p.e - p.s) / 2, std::min(p.e, t.s) - kHop, history_.begin()});
   const std::int64_t hi = std::min(t.s + (t.e - t.s) / 2, std::max(p.e, t.s) + kHop);
   if (hi <= lo) return false;
-  const Junction at = findJunction(history_, lo, hi, p.fit, t.fit);
+  const Junction at = findJunction(history_, lo, hi, edgeModel(p.fit, p.fitFrom, p.fitTo, false),
+                                   edgeModel(t.fit, t.fitFrom, t.fitTo, true));
   // Each edge alone may have been thrown off by the other tone for as long
   // as the two stay near in phase (half their beat), and by shaped edges.
   const double beatHalf = 0.5 * kRate / std::max(std::fabs(t.hz - p.hz), kMatchHz);

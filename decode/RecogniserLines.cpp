@@ -241,8 +241,11 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b, bool b
   // The edges once more with the better model, and the inside again.
   if (!l.startKnown) {
     const std::int64_t reach = std::min<std::int64_t>((seg.e - seg.s) / 2, kHop);
-    seg.s = findStart(history_, std::max(history_.begin(), seg.s - kHop), seg.s + reach, seg.fit);
-    if (!beforeJump) seg.e = findEnd(history_, seg.e - reach, std::min(b, seg.e + kHop), seg.fit);
+    seg.s = findStart(history_, std::max(history_.begin(), seg.s - kHop), seg.s + reach,
+                      edgeModel(seg.fit, seg.fitFrom, seg.fitTo, true));
+    if (!beforeJump)
+      seg.e = findEnd(history_, seg.e - reach, std::min(b, seg.e + kHop),
+                      edgeModel(seg.fit, seg.fitFrom, seg.fitTo, false));
     refit(seg);
   }
   if (seg.e - seg.s < kShortest || std::fabs(seg.hz - lineHz) > kMatchHz) return;
@@ -293,14 +296,21 @@ bool Recogniser::findEdges(const Line& l, std::int64_t a, std::int64_t interiorE
   } else {
     const std::int64_t lo = std::max(history_.begin(), l.firstHop - 3 * kWindow);
     const std::int64_t hi = a + std::min<std::int64_t>((interiorEnd - a) / 2, kWindow);
-    seg.s = findStart(history_, lo, hi, fit);
+    seg.s = findStart(history_, lo, hi, edgeModel(fit, a, interiorEnd, true));
     seg.startFound = seg.s > lo || lo == 0;
   }
   const std::int64_t endLo = interiorEnd - std::min<std::int64_t>((interiorEnd - a) / 2, kWindow);
-  seg.e = findEnd(history_, endLo, b, fit);
+  seg.e = findEnd(history_, endLo, b, edgeModel(fit, a, interiorEnd, false));
   seg.endFound = !(seg.e >= b - 16 && (b != history_.end() || endHint < b));
   seg.reliable = seg.startFound && seg.endFound;
   return seg.e - seg.s >= kShortest;
+}
+
+ToneFit Recogniser::edgeModel(const ToneFit& fit, std::int64_t from, std::int64_t to, bool atStart) const {
+  if (fit.phaseSpread <= kPhaseSpread || to - from < 3 * kEdgeModelSamples) return fit;
+  const std::int64_t a = atStart ? from : to - kEdgeModelSamples;
+  const ToneFit near = fitTone(history_, a, a + kEdgeModelSamples, fit.omega);
+  return near.ok ? near : fit;
 }
 
 // The inside measured again, clear of the edges' uncertainty.
@@ -388,11 +398,15 @@ bool Recogniser::lineMayJoin(const Segment& last) const {
     // still held the tone before (its first chunks weak) is not taken for
     // weak. A pause not yet heard out is waited for.
     const double omega = omegaOf(l.hzSum / l.hits);
+    // Against the tone's level where it ended, when lower than its mean (a
+    // receiver's level wander carries over the switch).
+    const std::int64_t endFrom = std::max(last.s, last.e - 16 - kChunk);
+    const double endLevel = std::min(last.fit.amplitude(),
+                                     std::abs(demodulate(history_, endFrom, last.e - 16, last.fit.omega, last.fit.dc)));
     auto weakAt = [&](std::int64_t a, bool* heard) {
       const std::int64_t z = std::min(history_.end(), a + kChunk);
       *heard = z - a >= kChunk / 2;
-      return *heard &&
-             std::abs(demodulate(history_, a, z, omega, last.fit.dc)) < last.fit.amplitude() / kCallLevelRatio;
+      return *heard && std::abs(demodulate(history_, a, z, omega, last.fit.dc)) < endLevel / kCallLevelRatio;
     };
     bool heard = false, heardAfterPause = false;
     if (weakAt(last.e + 16, &heard) && weakAt(last.e + 16 + std::int64_t(kGapSamples), &heardAfterPause) &&

@@ -17,6 +17,10 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::int64_t kRotorSpan = 1024;
 // Chunks a fit uses at most (the history holds 2048 of 512 samples).
 constexpr int kMaxChunks = 2048;
+// A tone's chunks whose phases spread this far (radians) about one
+// frequency's have wandered; each of them this strong (20 dB over its
+// noise) tells the tone's level.
+constexpr double kWanderingPhase = 0.5, kStrongChunks = 100.0;
 
 double phaseAt(double omega, std::int64_t n) { return std::fmod(omega * double(n), kTwoPi); }
 
@@ -237,6 +241,7 @@ void measureSteadiness(ToneFit& fit, const Phasor* z2, int chunks, int n, Phasor
     prevLevel = level;
   }
   const double m1 = s1 / chunks;
+  fit.levelMean = m1 / amp;
   fit.levelSpread = std::sqrt(std::max(0.0, s2 / chunks - m1 * m1)) / amp;
   fit.phaseSpread = std::sqrt(sphase / chunks);
   fit.levelLow = low / amp;
@@ -347,6 +352,27 @@ void refine(ToneFit& fit, const SampleHistory& h, const Layout& l, const double*
 
 }  // namespace
 
+// A tone whose phase wanders far from any one frequency's over its length
+// (a radio's slow frequency drift over a long tone) adds up to less than
+// its level: where every chunk stands far out of the noise, the tone's
+// level is the chunks' mean, and the measures against it are rescaled.
+void levelOverChunks(ToneFit& fit, double power) {
+  if (fit.phaseSpread <= kWanderingPhase) return;
+  const double amp = fit.amplitude(), level = fit.levelMean * amp;
+  const double residual = std::max(power - 0.5 * level * level, 1e-3);
+  if (0.5 * level * level * fit.chunkSamples / residual < kStrongChunks || fit.levelMean <= 1.0) return;
+  const double scale = 1.0 / fit.levelMean;
+  fit.c *= fit.levelMean;
+  fit.levelMean = 1.0;
+  fit.levelSpread *= scale;
+  fit.levelLow *= scale;
+  fit.levelHigh *= scale;
+  fit.levelJitter *= scale;
+  fit.harmonic2 *= scale;
+  fit.harmonic3 *= scale;
+  fit.residualVar = residual;
+}
+
 ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics, ToneHole hole) {
   ToneFit fit;
   const Layout l = layOut(a, b, hole);
@@ -385,6 +411,7 @@ ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double o
   const double power = sxx / double(l.len) - fit.dc * fit.dc;
   fit.residualVar = std::max(0.0, power - 0.5 * fit.amplitude() * fit.amplitude());
   fit.ok = fit.amplitude() > 0;
+  if (fit.ok) levelOverChunks(fit, power);
   return fit;
 }
 

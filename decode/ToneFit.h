@@ -20,6 +20,7 @@ struct ToneFit {
   double residualVar = 0.0;                 // what the model leaves, per sample (noise and any other sound)
   double levelSpread = 0.0;                 // standard deviation of the chunk amplitudes over |c|
   double phaseSpread = 0.0;                 // RMS of the chunk phases about the model, radians
+  double levelMean = 0.0;                   // the chunks' mean level over |c|
   double levelLow = 0.0, levelHigh = 0.0;   // the weakest and strongest chunk over |c|
   double levelJitter = 0.0;                 // the chunk-to-chunk change of level over |c|, as a deviation of one chunk
   double phaseJitter = 0.0;                 // the chunk-to-chunk change of phase advance, as a deviation of one phase
@@ -42,7 +43,8 @@ struct ToneHole {
 
 // Fits a tone near omega0 (within about a chunk's resolution) over [a, b),
 // less the hole: two passes over the samples. The harmonics are measured
-// when asked.
+// when asked. A strong tone whose phase wandered far over [a, b) has the
+// chunks' mean level for its amplitude.
 ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics = false,
                 ToneHole hole = {});
 
