@@ -114,14 +114,16 @@ class Recogniser {
     ToneFit fit;
     std::int64_t fitFrom = 0, fitTo = 0;  // the inside it was measured on
     double hz = 0, noiseVar = 0, edgeStd = 0;
-    double junctionSpread = 0;  // how far a switch to or from a neighbour may lie off, in samples
-    bool reliable = false;      // both edges found inside their search ranges
-    bool valid = false;         // reliable, significant, steady and pure
-    bool pilot = false;         // near the pilot's frequency
+    double junctionSpread = 0;                  // how far a switch to or from a neighbour may lie off, in samples
+    bool reliable = false;                      // both edges found inside their search ranges
+    bool startFound = false, endFound = false;  // each of them
+    bool valid = false;                         // reliable, significant, steady and pure
+    bool pilot = false;                         // near the pilot's frequency
     bool dropped = false;
     bool joined = false;       // its start was found against the tone before it
     bool shaped = false;       // its inside keeps clear of shaped edges too
     std::int64_t dropout = 0;  // samples of silence bridged inside it
+    ToneHole hole;             // the one its fit leaves out
     // Near which sample its phase jumped (a sequence cut by a new one on the
     // same frequency), at its end or its start; −1: none.
     std::int64_t jumpNear = -1;
@@ -151,12 +153,18 @@ class Recogniser {
   bool findEdges(const Line& line, std::int64_t a, std::int64_t interiorEnd, std::int64_t endHint, std::int64_t b,
                  const ToneFit& fit, Segment& seg) const;
   bool measureInside(const Line& line, const ToneFit& fit, Segment& seg) const;
+  // The model an edge is searched against: the tone's own, or where its
+  // phase wandered over a long inside [from, to), the nearest part's.
+  ToneFit edgeModel(const ToneFit& fit, std::int64_t from, std::int64_t to, bool atStart) const;
   bool locateStart(const Line& line, std::int64_t interiorEnd, std::int64_t* start) const;
   // Whether the segment stands out of the noise; sets its valid flag.
   bool judge(Segment& seg) const;
   // judge, and when only the edges' shape can have made the tone
   // unsteady, again on an inside clear of it.
   void judgeShaped(Segment& seg);
+  // judge, and when the tone went silent for a moment inside (a radio
+  // channel's dropout), again with that stretch left out of its measure.
+  void judgeDropout(Segment& seg);
   bool lineMayJoin(const Segment& last) const;
   double noiseOf(const Line& line) const;
   // Cleaning the closed tones (RecogniserCleaning.cpp).
@@ -167,7 +175,7 @@ class Recogniser {
   void joinTones();
   bool joinPair(Segment& p, Segment& t);
   bool partAtJump(Segment& p, Segment& t);
-  void refit(Segment& t);
+  void refit(Segment& t, bool force = false);
   bool isOvertone(const Segment& pilot) const;
   bool clips(std::int64_t a, std::int64_t b) const;  // a sample of [a, b) at full scale
   // Classifying and reporting (RecogniserClassify.cpp).

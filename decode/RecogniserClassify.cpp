@@ -14,9 +14,9 @@ using namespace tuning;
 
 void Recogniser::report(std::int64_t b, bool final) {
   if (pending_.empty()) return;
+  bridgeDropouts();
   dropProducts();
   markHarmonics();
-  bridgeDropouts();
   joinTones();
   // Sequences in order of their start, one at a time.
   while (collectRun() && runReady(b, final)) {
@@ -133,8 +133,11 @@ void Recogniser::alignWithPartner(Segment& t) {
   if (!partner || !partner->fit.ok) return;
   const std::int64_t reach = std::min<std::int64_t>((t.e - t.s) / 2, kHop);
   const std::int64_t s0 = std::min(t.s, partner->s), e0 = std::max(t.e, partner->e);
-  t.s = partner->s = findStart(history_, std::max(history_.begin(), s0 - kHop), s0 + reach, t.fit, &partner->fit);
-  t.e = partner->e = findEnd(history_, e0 - reach, std::min(history_.end(), e0 + kHop), t.fit, &partner->fit);
+  const ToneFit first = edgeModel(t.fit, t.fitFrom, t.fitTo, true), last = edgeModel(t.fit, t.fitFrom, t.fitTo, false);
+  const ToneFit withFirst = edgeModel(partner->fit, partner->fitFrom, partner->fitTo, true);
+  const ToneFit withLast = edgeModel(partner->fit, partner->fitFrom, partner->fitTo, false);
+  t.s = partner->s = findStart(history_, std::max(history_.begin(), s0 - kHop), s0 + reach, first, &withFirst);
+  t.e = partner->e = findEnd(history_, e0 - reach, std::min(history_.end(), e0 + kHop), last, &withLast);
   refit(t);
 }
 
@@ -163,20 +166,21 @@ MixState Recogniser::measureMix(Segment& t, double shift, double* mixPower) {
     outside /= double(n);
     if (std::abs(outside) < 4.0 * std::sqrt(2.0 * t.noiseVar / double(n))) outside = 0;
   }
-  const double mix = std::abs(inside - outside);
+  // A mix whose frequency wandered (a radio's slow drift over a long
+  // tone) adds up to little over the whole inside, but not chunk by chunk.
+  double power = 0;
+  int chunks = 0;
+  for (std::int64_t c = in0; c + kChunk <= in1; c += kChunk, ++chunks)
+    power += std::norm(demodulate(history_, c, c + kChunk, omega, t.fit.dc));
+  const double chunked = chunks ? std::sqrt(std::max(0.0, power / chunks - 4.0 * t.noiseVar / kChunk)) : 0.0;
+  // Where the tone's own phase wandered as far, the chunks tell the mix.
+  const bool wandered = t.fit.phaseSpread > kPhaseSpread && t.fitTo - t.fitFrom >= 3 * kEdgeModelSamples;
+  const double mix = wandered ? chunked : std::abs(inside - outside);
   *mixPower = 0.5 * mix * mix;
   const double ratio = mix / (t.fit.amplitude() * (kMixPilotLevel / kMixToneLevel));
   if (ratio <= kMixAbsent) {
     if (partner) return MixState::Undecided;
-    // A mix whose frequency wandered (a radio's slow drift over a long
-    // tone) adds up to nothing over the whole inside, but not chunk by
-    // chunk: there it says the mix may be there after all.
-    double power = 0;
-    int chunks = 0;
-    for (std::int64_t c = in0; c + kChunk <= in1; c += kChunk, ++chunks)
-      power += std::norm(demodulate(history_, c, c + kChunk, omega, t.fit.dc));
-    const double noise = 4.0 * t.noiseVar / kChunk;
-    const double chunked = chunks ? std::sqrt(std::max(0.0, power / chunks - noise)) : 0.0;
+    // Chunk by chunk the mix may be there after all.
     return chunked / (t.fit.amplitude() * (kMixPilotLevel / kMixToneLevel)) > kMixAbsent ? MixState::Undecided
                                                                                          : MixState::Absent;
   }

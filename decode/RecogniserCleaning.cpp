@@ -104,38 +104,40 @@ bool Recogniser::isOvertone(const Segment& p) const {
   return false;
 }
 
-// A radio channel's dropout leaves a tone in two pieces on one frequency
-// with a short silence between: they are one tone again, its length over
-// both and the silence, measured on the longer piece.
+// A radio channel's dropout that outlasted a line leaves a tone in two
+// pieces on one frequency with a short silence between (the second one's
+// start may have been searched for back over the first): they are one
+// tone again, its length over both and the silence, measured on both
+// with the silence left out. A dropout leaves the generator running: a
+// new sequence that cut the old one on its frequency starts at phase 0,
+// and the two do not make one steady tone.
 void Recogniser::bridgeDropouts() {
   for (Segment& p : pending_) {
-    if (p.dropped || p.pilot || !p.valid || p.beforeJump) continue;
+    if (p.dropped || p.pilot || !p.startFound || p.beforeJump) continue;
     for (Segment& t : pending_) {
-      if (&t == &p || t.dropped || t.pilot || !t.valid || t.s <= p.s) continue;
+      if (&t == &p || t.dropped || t.pilot || !t.endFound || t.e < p.e + kLeastPiece) continue;
       const double gap = double(t.s - p.e), slack = junctionSlack(p.edgeStd, t.edgeStd);
-      if (gap < -slack || gap > kDropoutSamples + slack || std::fabs(t.hz - p.hz) > kBridgeHz) continue;
+      if (t.s < p.s - kHop || gap > kDropoutSamples + slack || std::fabs(t.hz - p.hz) > kBridgeHz) continue;
       const double ratio = t.fit.amplitude() / p.fit.amplitude();
       if (ratio < 1.0 / kCallLevelRatio || ratio > kCallLevelRatio) continue;
-      // A dropout leaves the generator running: the two pieces agree in
-      // phase where they meet. A new sequence that cut the old one on its
-      // frequency starts at phase 0, and is a tone of its own.
-      const double at = 0.5 * double(p.e + t.s);
-      const double jump = std::arg(t.fit.c * std::polar(1.0, t.fit.omega * at) *
-                                   std::conj(p.fit.c * std::polar(1.0, p.fit.omega * at)));
-      if (std::fabs(jump) > kPhaseJump) continue;
-      const double lp = double(p.e - p.s), lt = double(t.e - t.s);
-      const Segment longer = lt > lp ? t : p;
+      // Either piece may have been thrown off at the dropout (the first
+      // one's end searched for over the second, the second one's start
+      // over the first): the whole tone's edges are the outer ones.
+      Segment both = p;
+      both.e = t.e;
+      both.endFound = true;
+      both.reliable = true;
+      both.hole = {};
+      both.noiseVar = std::max(p.noiseVar, t.noiseVar);
+      both.edgeStd = std::max(p.edgeStd, t.edgeStd);
+      refit(both, true);
+      judge(both);
+      judgeShaped(both);
+      judgeDropout(both);
+      if (!both.valid) continue;
       traceLine(TraceStep::Junction, "dropout %.1f: %.4f..%.4f bridged", p.hz, double(p.e) / kRate,
                 double(t.s) / kRate);
-      p.dropout += std::max<std::int64_t>(0, t.s - p.e) + t.dropout;
-      p.hz = (p.hz * lp + t.hz * lt) / (lp + lt);
-      p.e = t.e;
-      p.fit = longer.fit;
-      p.fitFrom = longer.fitFrom;
-      p.fitTo = longer.fitTo;
-      p.noiseVar = std::max(p.noiseVar, t.noiseVar);
-      p.edgeStd = std::max(p.edgeStd, t.edgeStd);
-      p.reliable = p.reliable && t.reliable;
+      p = both;
       t.dropped = true;
     }
   }
@@ -170,7 +172,8 @@ bool Recogniser::joinPair(Segment& p, Segment& t) {
   const std::int64_t lo = std::max({p.s + (p.e - p.s) / 2, std::min(p.e, t.s) - kHop, history_.begin()});
   const std::int64_t hi = std::min(t.s + (t.e - t.s) / 2, std::max(p.e, t.s) + kHop);
   if (hi <= lo) return false;
-  const Junction at = findJunction(history_, lo, hi, p.fit, t.fit);
+  const Junction at = findJunction(history_, lo, hi, edgeModel(p.fit, p.fitFrom, p.fitTo, false),
+                                   edgeModel(t.fit, t.fitFrom, t.fitTo, true));
   // Each edge alone may have been thrown off by the other tone for as long
   // as the two stay near in phase (half their beat), and by shaped edges.
   const double beatHalf = 0.5 * kRate / std::max(std::fabs(t.hz - p.hz), kMatchHz);
@@ -199,6 +202,8 @@ bool Recogniser::joinPair(Segment& p, Segment& t) {
   judge(t);
   judgeShaped(p);
   judgeShaped(t);
+  judgeDropout(p);
+  judgeDropout(t);
   return true;
 }
 
@@ -224,13 +229,13 @@ bool Recogniser::partAtJump(Segment& p, Segment& t) {
 }
 
 // The inside measured again after an edge moved.
-void Recogniser::refit(Segment& t) {
+void Recogniser::refit(Segment& t, bool force) {
   const std::int64_t guard = insideGuard(t.edgeStd, t.shaped);
   const std::int64_t in0 = std::max(t.s + guard, history_.begin()), in1 = t.e - guard;
   if (in1 - in0 < kLeastInside) return;
   // Edges that moved by a few samples leave the measure as it was.
-  if (std::abs(in0 - t.fitFrom) <= kRefitSamples && std::abs(in1 - t.fitTo) <= kRefitSamples) return;
-  const ToneFit fit = fitTone(history_, in0, in1, t.fit.omega, true);
+  if (!force && std::abs(in0 - t.fitFrom) <= kRefitSamples && std::abs(in1 - t.fitTo) <= kRefitSamples) return;
+  const ToneFit fit = fitTone(history_, in0, in1, t.fit.omega, true, t.hole);
   if (!fit.ok) return;
   t.fit = fit;
   t.fitFrom = in0;

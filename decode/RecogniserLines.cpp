@@ -241,8 +241,11 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b, bool b
   // The edges once more with the better model, and the inside again.
   if (!l.startKnown) {
     const std::int64_t reach = std::min<std::int64_t>((seg.e - seg.s) / 2, kHop);
-    seg.s = findStart(history_, std::max(history_.begin(), seg.s - kHop), seg.s + reach, seg.fit);
-    if (!beforeJump) seg.e = findEnd(history_, seg.e - reach, std::min(b, seg.e + kHop), seg.fit);
+    seg.s = findStart(history_, std::max(history_.begin(), seg.s - kHop), seg.s + reach,
+                      edgeModel(seg.fit, seg.fitFrom, seg.fitTo, true));
+    if (!beforeJump)
+      seg.e = findEnd(history_, seg.e - reach, std::min(b, seg.e + kHop),
+                      edgeModel(seg.fit, seg.fitFrom, seg.fitTo, false));
     refit(seg);
   }
   if (seg.e - seg.s < kShortest || std::fabs(seg.hz - lineHz) > kMatchHz) return;
@@ -250,6 +253,7 @@ void Recogniser::closeLine(Line& l, std::int64_t endHint, std::int64_t b, bool b
   seg.beforeJump = beforeJump;
   if (!judge(seg)) return;
   judgeShaped(seg);
+  judgeDropout(seg);
   seg.pilot = CallTable::nearPilot(seg.hz);
   if (pending_.size() < pending_.capacity()) pending_.push_back(seg);
 }
@@ -288,18 +292,25 @@ bool Recogniser::findEdges(const Line& l, std::int64_t a, std::int64_t interiorE
                            std::int64_t b, const ToneFit& fit, Segment& seg) const {
   if (l.startKnown) {
     seg.s = l.start;
-    seg.reliable = l.start >= 0;
+    seg.startFound = l.start >= 0;
   } else {
     const std::int64_t lo = std::max(history_.begin(), l.firstHop - 3 * kWindow);
     const std::int64_t hi = a + std::min<std::int64_t>((interiorEnd - a) / 2, kWindow);
-    seg.s = findStart(history_, lo, hi, fit);
-    seg.reliable = seg.s > lo || lo == 0;
+    seg.s = findStart(history_, lo, hi, edgeModel(fit, a, interiorEnd, true));
+    seg.startFound = seg.s > lo || lo == 0;
   }
   const std::int64_t endLo = interiorEnd - std::min<std::int64_t>((interiorEnd - a) / 2, kWindow);
-  seg.e = findEnd(history_, endLo, b, fit);
-  if (seg.e >= b - 16 && b != history_.end()) seg.reliable = false;
-  if (seg.e >= b - 16 && b == history_.end() && endHint < b) seg.reliable = false;
+  seg.e = findEnd(history_, endLo, b, edgeModel(fit, a, interiorEnd, false));
+  seg.endFound = !(seg.e >= b - 16 && (b != history_.end() || endHint < b));
+  seg.reliable = seg.startFound && seg.endFound;
   return seg.e - seg.s >= kShortest;
+}
+
+ToneFit Recogniser::edgeModel(const ToneFit& fit, std::int64_t from, std::int64_t to, bool atStart) const {
+  if (fit.phaseSpread <= kPhaseSpread || to - from < 3 * kEdgeModelSamples) return fit;
+  const std::int64_t a = atStart ? from : to - kEdgeModelSamples;
+  const ToneFit near = fitTone(history_, a, a + kEdgeModelSamples, fit.omega);
+  return near.ok ? near : fit;
 }
 
 // The inside measured again, clear of the edges' uncertainty.
@@ -308,7 +319,7 @@ bool Recogniser::measureInside(const Line& l, const ToneFit& fit, Segment& seg) 
   const std::int64_t guard = insideGuard(seg.edgeStd);
   const std::int64_t in0 = std::max(seg.s + guard, history_.begin()), in1 = seg.e - guard;
   if (in1 - in0 < kLeastInside) return false;
-  seg.fit = fitTone(history_, in0, in1, fit.omega, true);
+  seg.fit = fitTone(history_, in0, in1, fit.omega, true, seg.hole);
   seg.fitFrom = in0;
   seg.fitTo = in1;
   if (!seg.fit.ok) return false;
@@ -373,8 +384,12 @@ bool Recogniser::lineMayJoin(const Segment& last) const {
     if (last.beforeJump && l.jumpNear >= 0 && std::abs(l.jumpNear - last.jumpNear) <= kChunk) return true;
     if (std::fabs(l.hzSum / l.hits - last.hz) < kMatchHz) {
       // The rest of the same tone, when its line restarted at a jump in
-      // level before the end (the line had opened on the tone before it).
-      if (l.firstHop < last.e) return true;
+      // level before the end (the line had opened on the tone before it),
+      // or after a dropout (the tone sounds again as strong as before).
+      const std::int64_t z = history_.end();
+      if (l.firstHop < last.e || std::abs(demodulate(history_, z - kChunk, z, last.fit.omega, last.fit.dc)) >=
+                                     last.fit.amplitude() / kCallLevelRatio)
+        return true;
       continue;
     }
     // Its level just after the tone's end and after the longest pause,
@@ -383,11 +398,15 @@ bool Recogniser::lineMayJoin(const Segment& last) const {
     // still held the tone before (its first chunks weak) is not taken for
     // weak. A pause not yet heard out is waited for.
     const double omega = omegaOf(l.hzSum / l.hits);
+    // Against the tone's level where it ended, when lower than its mean (a
+    // receiver's level wander carries over the switch).
+    const std::int64_t endFrom = std::max(last.s, last.e - 16 - kChunk);
+    const double endLevel = std::min(last.fit.amplitude(),
+                                     std::abs(demodulate(history_, endFrom, last.e - 16, last.fit.omega, last.fit.dc)));
     auto weakAt = [&](std::int64_t a, bool* heard) {
       const std::int64_t z = std::min(history_.end(), a + kChunk);
       *heard = z - a >= kChunk / 2;
-      return *heard &&
-             std::abs(demodulate(history_, a, z, omega, last.fit.dc)) < last.fit.amplitude() / kCallLevelRatio;
+      return *heard && std::abs(demodulate(history_, a, z, omega, last.fit.dc)) < endLevel / kCallLevelRatio;
     };
     bool heard = false, heardAfterPause = false;
     if (weakAt(last.e + 16, &heard) && weakAt(last.e + 16 + std::int64_t(kGapSamples), &heardAfterPause) &&
@@ -404,6 +423,29 @@ void Recogniser::judgeShaped(Segment& seg) {
   shaped.shaped = true;
   refit(shaped);
   if (judge(shaped) && shaped.valid) seg = shaped;
+}
+
+// The stretch where the tone was silent is found against the tone's own
+// model on both sides of it (as a switch between two tones is), with the
+// tone heard on either side: a silence too long for noise to explain, and
+// no longer than a channel's dropout.
+void Recogniser::judgeDropout(Segment& seg) {
+  if (seg.valid || !seg.reliable || !seg.fit.ok || !table_.nearAnyTone(seg.hz)) return;
+  const Junction at = findJunction(history_, seg.fitFrom, seg.fitTo, seg.fit, seg.fit);
+  const std::int64_t len = at.start - at.end;
+  const double amp = seg.fit.amplitude();
+  if (at.end - seg.fitFrom < kLeastPiece || seg.fitTo - at.start < kLeastPiece || len < kLeastDropout ||
+      double(len) > kDropoutSamples + junctionSlack(seg.edgeStd, seg.edgeStd) ||
+      double(len) * 0.5 * amp * amp / seg.noiseVar < kSignificance)
+    return;
+  Segment holed = seg;
+  holed.hole = {at.end, at.start};
+  refit(holed, true);
+  if (!judge(holed) || !holed.valid) return;
+  traceLine(TraceStep::Junction, "dropout %.1f: %.4f..%.4f left out", holed.hz, double(at.end) / kRate,
+            double(at.start) / kRate);
+  holed.dropout = len;
+  seg = holed;
 }
 
 }  // namespace zant::decode

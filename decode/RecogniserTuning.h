@@ -73,11 +73,13 @@ constexpr double kSecondHarmonic = 0.1, kThirdWithSecond = 0.1, kSecondWithThird
 // Tones that follow each other touch within this (plus their edges' noise).
 constexpr double kJunctionSamples = 0.002 * kRate;
 constexpr double kLengthSamples = 0.002 * kRate;
-// Other encoders may leave a pause between a call's two tones: up to this.
-constexpr double kGapSamples = 0.030 * kRate;
-// and shape each tone's rise and fall over up to 10 ms: a found edge lies
-// about midway, so the inside keeps this much more away from it.
+// Other encoders shape each tone's rise and fall over up to 10 ms: a
+// found edge lies about midway, so the inside keeps this much more away
+// from it.
 constexpr std::int64_t kEdgeShapeSamples = 110;
+// and may leave a pause of up to 30 ms between a call's two tones: with
+// the halves of both shaped edges, up to this between the found edges.
+constexpr double kGapSamples = 0.030 * kRate + 2 * kEdgeShapeSamples;
 // Edges known this well (samples, one deviation: a millisecond) let a
 // tone's length be read by class.
 constexpr double kClassEdgeStd = 22.0;
@@ -85,8 +87,14 @@ constexpr double kClassEdgeStd = 22.0;
 // pieces of one tone measure the same frequency within this.
 constexpr double kDropoutSamples = 0.020 * kRate;
 constexpr double kBridgeHz = 3.0;
+// A dropout found inside a tone is at least this long (2 ms), with this
+// much of the tone heard on either side of it.
+constexpr std::int64_t kLeastDropout = 44, kLeastPiece = 64;
 // and the same phase where they meet, within this (radians).
 constexpr double kPhaseJump = 0.6;
+// A long tone whose phase wandered (a radio's slow frequency drift) has
+// its edges found against a model of this much of its inside next to each.
+constexpr std::int64_t kEdgeModelSamples = 4096;
 // An unknown sound is reported only this far above the noise (dB, its
 // power over the noise's across the band, as a record's SNR).
 constexpr double kUnknownSnrDb = 0.0;

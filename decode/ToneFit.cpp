@@ -17,6 +17,10 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr std::int64_t kRotorSpan = 1024;
 // Chunks a fit uses at most (the history holds 2048 of 512 samples).
 constexpr int kMaxChunks = 2048;
+// A tone's chunks whose phases spread this far (radians) about one
+// frequency's have wandered; each of them this strong (20 dB over its
+// noise) tells the tone's level.
+constexpr double kWanderingPhase = 0.5, kStrongChunks = 100.0;
 
 double phaseAt(double omega, std::int64_t n) { return std::fmod(omega * double(n), kTwoPi); }
 
@@ -237,6 +241,7 @@ void measureSteadiness(ToneFit& fit, const Phasor* z2, int chunks, int n, Phasor
     prevLevel = level;
   }
   const double m1 = s1 / chunks;
+  fit.levelMean = m1 / amp;
   fit.levelSpread = std::sqrt(std::max(0.0, s2 / chunks - m1 * m1)) / amp;
   fit.phaseSpread = std::sqrt(sphase / chunks);
   fit.levelLow = low / amp;
@@ -249,16 +254,130 @@ void measureSteadiness(ToneFit& fit, const Phasor* z2, int chunks, int n, Phasor
 
 }  // namespace
 
-ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics) {
+namespace {
+
+// Where a fit's samples lie: [a, b) less a hole, cut into chunks of n
+// samples per piece (the few left over at either end of a piece are the
+// "ends"); chunk times from the first chunk's start.
+struct Layout {
+  std::array<std::pair<std::int64_t, std::int64_t>, 2> spans{};
+  int spanCount = 0;
+  std::int64_t len = 0, first = 0;
+  int n = 512, chunks = 0;
+  std::array<std::int64_t, kMaxChunks> starts{};
+  std::array<std::pair<std::int64_t, std::int64_t>, 4> ends{};
+  int endCount = 0;
+  // Σ e^{−iωn} over every sample the fit uses.
+  Phasor rotor(double omega) const {
+    Phasor out;
+    for (int s = 0; s < spanCount; ++s)
+      out += rotorTotal(spans[std::size_t(s)].first, spans[std::size_t(s)].second, omega);
+    return out;
+  }
+};
+
+Layout layOut(std::int64_t a, std::int64_t b, ToneHole hole) {
+  Layout l;
+  if (hole.e > hole.s && hole.s > a && hole.e < b) {
+    l.spans = {std::pair{a, hole.s}, std::pair{hole.e, b}};
+    l.spanCount = 2;
+  } else {
+    l.spans[0] = {a, b};
+    l.spanCount = 1;
+  }
+  for (int s = 0; s < l.spanCount; ++s) l.len += l.spans[std::size_t(s)].second - l.spans[std::size_t(s)].first;
+  // Chunks of 512 samples, shorter for short tones: at least three.
+  while (l.n > 64 && l.len < 3 * l.n) l.n /= 2;
+  for (int s = 0; s < l.spanCount; ++s) {
+    const auto [p, q] = l.spans[std::size_t(s)];
+    const int count = std::min(int((q - p) / l.n), kMaxChunks - l.chunks);
+    const std::int64_t first = p + (q - p - std::int64_t(count) * l.n) / 2, last = first + std::int64_t(count) * l.n;
+    for (int k = 0; k < count; ++k) l.starts[std::size_t(l.chunks++)] = first + std::int64_t(k) * l.n;
+    l.ends[std::size_t(l.endCount++)] = {p, first};
+    l.ends[std::size_t(l.endCount++)] = {last, q};
+  }
+  l.first = l.chunks ? l.starts[0] : a;
+  return l;
+}
+
+// 2. Again at the first estimate's frequency, with the second and third
+//    harmonics: what is left of the slope (noise moved the first
+//    estimate) is taken in, and the amplitude is the chunks' sum turned by
+//    it. 3. Steadiness, chunk by chunk.
+void refine(ToneFit& fit, const SampleHistory& h, const Layout& l, const double* t, bool harmonics) {
+  const int n = l.n, chunks = l.chunks;
+  std::array<Phasor, kMaxChunks> z2;
+  Phasor h2, h3;
+  const Steps steps(fit.omega);
+  for (int k = 0; k < chunks; ++k) {
+    const std::int64_t c0 = l.starts[std::size_t(k)];
+    const Sums<3> s =
+        harmonics ? pass<3>(h, c0, c0 + n, fit.omega, steps) : widen(pass<1>(h, c0, c0 + n, fit.omega, steps));
+    z2[std::size_t(k)] = s.x[0] - fit.dc * rotorTotal(c0, c0 + n, fit.omega);
+    h2 += s.x[1];
+    h3 += s.x[2];
+  }
+  std::array<Phasor, 4> ends;
+  std::array<double, 4> endMid{};
+  for (int e = 0; e < l.endCount; ++e) {
+    const auto [p, q] = l.ends[std::size_t(e)];
+    const Sums<3> s = harmonics ? pass<3>(h, p, q, fit.omega, steps) : widen(pass<1>(h, p, q, fit.omega, steps));
+    ends[std::size_t(e)] = s.x[0] - fit.dc * rotorTotal(p, q, fit.omega);
+    endMid[std::size_t(e)] = 0.5 * double(p + q) - double(l.first);
+    h2 += s.x[1];
+    h3 += s.x[2];
+  }
+  const double more = phaseSlope(z2.data(), t, chunks, double(n));
+  const double delta = std::isfinite(more) ? more : 0.0;
+  fit.omega += delta;
+  // Turned about the middle of the chunks, where the estimate's phase is
+  // least uncertain; times relative to the first chunk.
+  Phasor total;
+  for (int k = 0; k < chunks; ++k) {
+    z2[std::size_t(k)] *= std::polar(1.0, -delta * t[k]);
+    total += z2[std::size_t(k)];
+  }
+  for (int e = 0; e < l.endCount; ++e) total += ends[std::size_t(e)] * std::polar(1.0, -delta * endMid[std::size_t(e)]);
+  // The chunks' phases were turned back to the first chunk; the model's
+  // phase is the one at n = 0.
+  fit.c = total * (2.0 / double(l.len)) * std::polar(1.0, -delta * double(l.first));
+  const double amp = fit.amplitude();
+  if (!(amp > 0)) return;
+  if (harmonics) {
+    fit.harmonic2 = std::abs(h2 - fit.dc * l.rotor(2 * (fit.omega - delta))) * (2.0 / double(l.len)) / amp;
+    fit.harmonic3 = std::abs(h3 - fit.dc * l.rotor(3 * (fit.omega - delta))) * (2.0 / double(l.len)) / amp;
+  }
+  measureSteadiness(fit, z2.data(), chunks, n, total / double(std::max<std::int64_t>(1, l.len)) * double(n), amp);
+}
+
+}  // namespace
+
+// A tone whose phase wanders far from any one frequency's over its length
+// (a radio's slow frequency drift over a long tone) adds up to less than
+// its level: where every chunk stands far out of the noise, the tone's
+// level is the chunks' mean, and the measures against it are rescaled.
+void levelOverChunks(ToneFit& fit, double power) {
+  if (fit.phaseSpread <= kWanderingPhase) return;
+  const double amp = fit.amplitude(), level = fit.levelMean * amp;
+  const double residual = std::max(power - 0.5 * level * level, 1e-3);
+  if (0.5 * level * level * fit.chunkSamples / residual < kStrongChunks || fit.levelMean <= 1.0) return;
+  const double scale = 1.0 / fit.levelMean;
+  fit.c *= fit.levelMean;
+  fit.levelMean = 1.0;
+  fit.levelSpread *= scale;
+  fit.levelLow *= scale;
+  fit.levelHigh *= scale;
+  fit.levelJitter *= scale;
+  fit.harmonic2 *= scale;
+  fit.harmonic3 *= scale;
+  fit.residualVar = residual;
+}
+
+ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics, ToneHole hole) {
   ToneFit fit;
-  const std::int64_t len = b - a;
-  if (len < 64) return fit;
-  // Chunks of 512 samples, shorter for short tones: at least three; the
-  // few samples left over lie at either end.
-  int n = 512;
-  while (n > 64 && len < 3 * n) n /= 2;
-  const int chunks = std::min(int(len / n), kMaxChunks);
-  const std::int64_t first = a + (len - std::int64_t(chunks) * n) / 2, last = first + std::int64_t(chunks) * n;
+  const Layout l = layOut(a, b, hole);
+  if (l.len < 64 || l.chunks < 1) return fit;
+  const int n = l.n, chunks = l.chunks;
   fit.chunkSamples = n;
   std::array<Phasor, kMaxChunks> z;
   std::array<double, kMaxChunks> t;
@@ -267,82 +386,32 @@ ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double o
   double sx = 0, sxx = 0;
   const Steps steps0(omega0);
   for (int k = 0; k < chunks; ++k) {
-    const std::int64_t c0 = first + std::int64_t(k) * n;
+    const std::int64_t c0 = l.starts[std::size_t(k)];
     const Sums<1> s = pass<1>(h, c0, c0 + n, omega0, steps0);
     z[std::size_t(k)] = s.x[0];
     sx += s.sx;
     sxx += s.sxx;
-    t[std::size_t(k)] = double(c0 - first) + 0.5 * n;
+    t[std::size_t(k)] = double(c0 - l.first) + 0.5 * n;
   }
-  for (const auto& [p, q] : {std::pair{a, first}, std::pair{last, b}}) {
-    const Sums<1> s = pass<1>(h, p, q, omega0, steps0);
+  for (int e = 0; e < l.endCount; ++e) {
+    const Sums<1> s = pass<1>(h, l.ends[std::size_t(e)].first, l.ends[std::size_t(e)].second, omega0, steps0);
     sx += s.sx;
     sxx += s.sxx;
   }
-  fit.dc = sx / double(len);
-  // Σ e^{−iωn} over a chunk is the one over the first chunk turned.
-  const Phasor chunkTurn0 = std::polar(1.0, -omega0 * n);
-  Phasor turned0 = rotorTotal(first, first + n, omega0);
-  for (int k = 0; k < chunks; ++k, turned0 *= chunkTurn0) z[std::size_t(k)] -= fit.dc * turned0;
+  fit.dc = sx / double(l.len);
+  for (int k = 0; k < chunks; ++k) {
+    const std::int64_t c0 = l.starts[std::size_t(k)];
+    z[std::size_t(k)] -= fit.dc * rotorTotal(c0, c0 + n, omega0);
+  }
   const double slope = phaseSlope(z.data(), t.data(), chunks, double(n));
   fit.omega = omega0 + slope;
   if (!std::isfinite(fit.omega) || fit.omega <= 0.0 || fit.omega >= std::numbers::pi) return fit;
-
-  // 2. Again at that frequency, with the second and third harmonics: what
-  //    is left of the slope (noise moved the first estimate) is taken in,
-  //    and the amplitude is the chunks' sum turned by it.
-  std::array<Phasor, kMaxChunks> z2;
-  Phasor h2, h3;
-  const Steps steps(fit.omega);
-  const Phasor chunkTotal = rotorTotal(first, first + n, fit.omega);
-  const Phasor chunkTurn = std::polar(1.0, -fit.omega * n);
-  Phasor turned = chunkTotal;
-  for (int k = 0; k < chunks; ++k, turned *= chunkTurn) {
-    const std::int64_t c0 = first + std::int64_t(k) * n;
-    const Sums<3> s =
-        harmonics ? pass<3>(h, c0, c0 + n, fit.omega, steps) : widen(pass<1>(h, c0, c0 + n, fit.omega, steps));
-    z2[std::size_t(k)] = s.x[0] - fit.dc * turned;
-    h2 += s.x[1];
-    h3 += s.x[2];
-  }
-  Phasor ends[2];
-  double endMid[2];
-  int e = 0;
-  for (const auto& [p, q] : {std::pair{a, first}, std::pair{last, b}}) {
-    const Sums<3> s = harmonics ? pass<3>(h, p, q, fit.omega, steps) : widen(pass<1>(h, p, q, fit.omega, steps));
-    ends[e] = s.x[0] - fit.dc * rotorTotal(p, q, fit.omega);
-    endMid[e++] = 0.5 * double(p + q) - double(first);
-    h2 += s.x[1];
-    h3 += s.x[2];
-  }
-  const double more = phaseSlope(z2.data(), t.data(), chunks, double(n));
-  const double delta = std::isfinite(more) ? more : 0.0;
-  fit.omega += delta;
-  // Turned about the middle of the chunks, where the estimate's phase is
-  // least uncertain; times relative to `first`.
-  Phasor total;
-  for (int k = 0; k < chunks; ++k) {
-    z2[std::size_t(k)] *= std::polar(1.0, -delta * t[std::size_t(k)]);
-    total += z2[std::size_t(k)];
-  }
-  for (int k = 0; k < 2; ++k) total += ends[k] * std::polar(1.0, -delta * endMid[k]);
-  // The chunks' phases were turned back to `first`; the model's phase is
-  // the one at n = 0.
-  fit.c = total * (2.0 / double(len)) * std::polar(1.0, -delta * double(first));
-  const double amp = fit.amplitude();
-  if (!(amp > 0)) return fit;
-  if (harmonics) {
-    fit.harmonic2 = std::abs(h2 - fit.dc * rotorTotal(a, b, 2 * (fit.omega - delta))) * (2.0 / double(len)) / amp;
-    fit.harmonic3 = std::abs(h3 - fit.dc * rotorTotal(a, b, 3 * (fit.omega - delta))) * (2.0 / double(len)) / amp;
-  }
-
-  // 3. Steadiness: chunk by chunk.
-  measureSteadiness(fit, z2.data(), chunks, n, total / double(std::max<std::int64_t>(1, len)) * double(n), amp);
-
+  refine(fit, h, l, t.data(), harmonics);
   // 4. What the model leaves.
-  const double power = sxx / double(len) - fit.dc * fit.dc;
-  fit.residualVar = std::max(0.0, power - 0.5 * amp * amp);
-  fit.ok = true;
+  const double power = sxx / double(l.len) - fit.dc * fit.dc;
+  fit.residualVar = std::max(0.0, power - 0.5 * fit.amplitude() * fit.amplitude());
+  fit.ok = fit.amplitude() > 0;
+  if (fit.ok) levelOverChunks(fit, power);
   return fit;
 }
 

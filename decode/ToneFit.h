@@ -20,6 +20,7 @@ struct ToneFit {
   double residualVar = 0.0;                 // what the model leaves, per sample (noise and any other sound)
   double levelSpread = 0.0;                 // standard deviation of the chunk amplitudes over |c|
   double phaseSpread = 0.0;                 // RMS of the chunk phases about the model, radians
+  double levelMean = 0.0;                   // the chunks' mean level over |c|
   double levelLow = 0.0, levelHigh = 0.0;   // the weakest and strongest chunk over |c|
   double levelJitter = 0.0;                 // the chunk-to-chunk change of level over |c|, as a deviation of one chunk
   double phaseJitter = 0.0;                 // the chunk-to-chunk change of phase advance, as a deviation of one phase
@@ -34,9 +35,18 @@ struct ToneFit {
 Phasor demodulate(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega, double dc = 0.0);
 double mean(const SampleHistory& h, std::int64_t a, std::int64_t b);
 
-// Fits a tone near omega0 (within about a chunk's resolution) over [a, b):
-// two passes over the samples. The harmonics are measured when asked.
-ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics = false);
+// A stretch inside a tone where it was not heard (a radio channel's
+// dropout): left out of its fit. Empty when e <= s.
+struct ToneHole {
+  std::int64_t s = 0, e = 0;
+};
+
+// Fits a tone near omega0 (within about a chunk's resolution) over [a, b),
+// less the hole: two passes over the samples. The harmonics are measured
+// when asked. A strong tone whose phase wandered far over [a, b) has the
+// chunks' mean level for its amplitude.
+ToneFit fitTone(const SampleHistory& h, std::int64_t a, std::int64_t b, double omega0, bool harmonics = false,
+                ToneHole hole = {});
 
 // The first sample of the tone, searched in [lo, hi): the n whose
 // log-likelihood ratio of "tone from n on" against "no tone before n",

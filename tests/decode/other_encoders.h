@@ -92,6 +92,9 @@ inline Condition drawCondition(std::mt19937& rng) {
   c.lengthFactor = 1.0 + u(-0.18, 0.18);
   c.gapMs = u(0.0, 30.0);
   c.edgeMs = u(0.0, 10.0);
+  // The length between the half levels of the shaped edges is the one
+  // drawn.
+  c.lengthMs = c.edgeMs;
   c.secondDb = u(-6.0, 6.0);
   c.distortion = u(0.0, 0.05);
   c.hzError = {u(-0.009, 0.009), u(-0.009, 0.009)};

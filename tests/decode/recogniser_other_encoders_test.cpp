@@ -1,7 +1,6 @@
 // Every sequence as other makers' encoders send it and radio channels
 // bring it (other_encoders.h), a condition a case, at 20 dB SNR: never a
-// wrong call, and at least 99 % right where the recogniser tolerates the
-// condition. Each case prints its figures; bench/bench_decode_conditions
+// wrong call, and at least 99 % right in every condition. Each case prints its figures; bench/bench_decode_conditions
 // runs the same table over more trials and at 6 dB.
 #include "other_encoders.h"
 #include "support/CaseName.h"
@@ -10,23 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <string>
 
 namespace zant::decode::test {
 namespace {
-
-// Conditions the recogniser does not yet hear: their figures are printed
-// and only "never another call at a call's place" is held to.
-const std::set<std::string>& notYetTolerated() {
-  static const std::set<std::string> names = {
-      "dropout_10ms",
-      "dropout_20ms",
-      "wander_0p05pct",
-      "combined_random",
-  };
-  return names;
-}
 
 class RecogniserOtherEncoders : public ::testing::TestWithParam<Condition> {};
 
@@ -36,21 +22,19 @@ TEST_P(RecogniserOtherEncoders, RightAndNeverWrong) {
   std::vector<SentOther> sent;
   const std::vector<Record> got = recognise(toSamples(otherRecording(seqs, sent, c, 20.0, 2027)));
   const OtherScore s = scoreOther(got, seqs, sent);
-  const bool tolerated = !notYetTolerated().contains(c.name);
   std::printf(
       "%s at 20 dB: right %d of %zu, wrong %d, extra %d, unknown %d, worst frequency error %.4f %%, worst "
-      "length error %.1f ms%s\n",
-      c.name, s.score.right, seqs.size(), s.score.wrong, s.score.extra, s.score.unknown, s.worstHzPct, s.worstMs,
-      tolerated ? "" : " (not yet tolerated)");
+      "length error %.1f ms\n",
+      c.name, s.score.right, seqs.size(), s.score.wrong, s.score.extra, s.score.unknown, s.worstHzPct, s.worstMs);
   RecordProperty("right", s.score.right);
   EXPECT_EQ(s.score.wrong, 0);
-  if (!tolerated) return;
   EXPECT_EQ(s.score.extra, 0);
   EXPECT_EQ(s.score.duplicated, 0);
   EXPECT_GE(double(s.score.right), 0.99 * double(seqs.size()));
   // Measured against what was sent: frequency to a hundredth of a percent
-  // under wander's own swing, lengths to a few milliseconds.
-  EXPECT_LE(s.worstHzPct, 0.01 + 100.0 * c.wander);
+  // under wander's own swing (at random, up to its limit), lengths to a
+  // few milliseconds.
+  EXPECT_LE(s.worstHzPct, 0.01 + 100.0 * (c.random ? 0.0005 : c.wander));
   EXPECT_LE(s.worstMs, 5.0);
 }
 
