@@ -71,7 +71,8 @@ std::string at(const Record& r, const std::string& column) {
 
 TEST(RecordCsv, OneColumnPerFieldTonesFlattenedMissingOnesEmpty) {
   const std::vector<std::string> names = csvColumns();
-  ASSERT_EQ(names.size(), 6u + 2 * 10 + 2);
+  ASSERT_EQ(names.size(), 6u + 2 * 10 + 3);
+  EXPECT_EQ(names.back(), "recording_s");
   EXPECT_EQ(names[6], "tone1_hz");
   EXPECT_EQ(names[16], "tone2_hz");
   Record unknown;

@@ -74,13 +74,19 @@ TEST(RecordTime, CallsTimeIsTheInstantItsFirstSampleReachedTheCapture) {
   }
   ASSERT_EQ(pa_simple_drain(player, &err), 0) << err;
   pa_simple_free(player);
-  ASSERT_TRUE(test::waitUntil(
+  const bool all = test::waitUntil(
       [&] {
         std::lock_guard lock(m);
         return records.size() >= kCalls;
       },
-      5s));
+      5s);
   capture.Stop();
+  if (!all) {
+    std::lock_guard lock(m);
+    for (const decode::Record& r : records) std::printf("heard: %s\n", decode::toJson(r).c_str());
+    std::printf("capture: %llu blocks handed on\n", static_cast<unsigned long long>(capture.blocksHandedOn()));
+  }
+  ASSERT_TRUE(all) << "records of " << kCalls << " calls wanted";
 
   std::lock_guard lock(m);
   ASSERT_EQ(records.size(), std::size_t(kCalls));
