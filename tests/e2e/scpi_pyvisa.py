@@ -78,9 +78,11 @@ def heard():
     check(all(abs(t["hz"] - f) < 0.05 for t, f in zip(second["tones"], sent)), f"tones {sent} heard as {second}")
     # Its time of day: the first sample, after the command was sent, but
     # for the null sink's cycle: it mixes up to a cycle ahead of its pace,
-    # and the capture's clock follows its earliest blocks.
+    # and the capture's clock follows its earliest blocks. PipeWire's null
+    # sink renders a whole graph quantum ahead (seen: 72 ms).
+    early = 0.1 if os.environ.get("ZANT_SERVER") == "pipewire" else 0.025
     after = (datetime.datetime.fromisoformat(second["time"]) - sent_at).total_seconds()
-    check(-0.025 <= after < 1, f"time {second['time']} is {after:.3f} s after the command")
+    check(-early <= after < 1, f"time {second['time']} is {after:.3f} s after the command")
     check(inst.query("DEC:COUN?") == "0" and inst.query("DEC:NEXT?") == "", "nothing else heard")
 
 
@@ -145,7 +147,10 @@ def service_two_clients():
     waiter.join(15)
     check(result.get("opc") == "1", "*OPC? after the service call")
     seconds = result["seconds"]
-    check(seconds >= 80 * BLOCK_SECONDS, f"*OPC? after {seconds:.3f} s, before the 4 s call ended")
+    # The server's word that the last sample was played; PipeWire's null
+    # sink plays (renders) up to a graph quantum ahead of the wall clock.
+    ahead = 0.1 if os.environ.get("ZANT_SERVER") == "pipewire" else 0.0
+    check(seconds >= 80 * BLOCK_SECONDS - ahead, f"*OPC? after {seconds:.3f} s, before the 4 s call ended")
     check(seconds < 80 * BLOCK_SECONDS + 2.0, f"*OPC? only after {seconds:.3f} s")
     status = second.query("DISP:STAT?")
     check(status == '"REM-2100"', f"status after SERV 4: {status!r}")

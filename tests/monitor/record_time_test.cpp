@@ -15,7 +15,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace zant {
@@ -100,7 +102,10 @@ TEST(RecordTime, CallsTimeIsTheInstantItsFirstSampleReachedTheCapture) {
     // a cycle of the sink allow; but the null sink mixes up to a cycle ahead
     // of its pace, and the capture's clock follows its earliest blocks, so
     // a call may be timed up to that cycle before it was written.
-    EXPECT_GE(lateMs, -25.0) << i;
+    // PipeWire's null sink renders a whole graph quantum ahead (seen: 72 ms).
+    const char* server = std::getenv("ZANT_SERVER");
+    const double earlyMs = server && std::string(server) == "pipewire" ? 100.0 : 25.0;
+    EXPECT_GE(lateMs, -earlyMs) << i;
     EXPECT_LE(lateMs, 20.0 + 50.0 + 5.0) << i;
   }
 }
