@@ -111,7 +111,9 @@ zant_build() {
     if [ "$1" = --target ]; then build+=(--target "$2"); shift 2; else configure+=("$1"); shift; fi
   done
   cmake -S "$ZANT_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="${ZANT_BUILD_TYPE:-RelWithDebInfo}" "${configure[@]}" >/dev/null
-  cmake --build "$dir" -j"$(nproc)" "${build[@]}"
+  # One compile job more than processors: another keeps them busy while
+  # one job waits on the disk or links.
+  cmake --build "$dir" -j"$(($(nproc) + 1))" "${build[@]}"
 }
 
 # Whether the console in $1 (a build directory) needs building: it is
