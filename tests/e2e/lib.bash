@@ -17,6 +17,14 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# lxi-tools' "lxi scpi" against the console's port $PORT (one connection a
+# command), and a command whose reply must be the one given.
+lxi_scpi() { lxi scpi --address 127.0.0.1 --port "$PORT" --raw --timeout 10 "$1"; }
+expect_reply() {  # command, wanted reply
+  local got
+  got=$(lxi_scpi "$1") || fail "lxi scpi '$1' failed"
+  [ "$got" = "$2" ] || fail "'$1' gave '$got', want '$2'"
+}
 
 # Finds a shown window by its exact title; waits up to $2 seconds.
 e2e_window() {

@@ -4,12 +4,6 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
 DECODE=$(dirname "$ZANT")/zant-decode
 PORT=$(e2e_free_port)
-lxi_scpi() { lxi scpi --address 127.0.0.1 --port "$PORT" --raw --timeout 10 "$1"; }
-expect_reply() {  # command, wanted reply
-  local got
-  got=$(lxi_scpi "$1") || fail "lxi scpi '$1' failed"
-  [ "$got" = "$2" ] || fail "'$1' gave '$got', want '$2'"
-}
 # Waits up to $2 seconds until the console has printed $1 records.
 wait_records() {
   local i

@@ -4,12 +4,6 @@
 # text, refusals read back in the same message, the pilot by TRAN and REC.
 source "$(dirname "$0")/lib.bash"
 PORT=$(e2e_free_port)
-lxi_scpi() { lxi scpi --address 127.0.0.1 --port "$PORT" --raw --timeout 10 "$1"; }
-expect_reply() {  # command, wanted reply
-  local got
-  got=$(lxi_scpi "$1") || fail "lxi scpi '$1' failed"
-  [ "$got" = "$2" ] || fail "'$1' gave '$got', want '$2'"
-}
 e2e_start_zant --scpi=127.0.0.1:"$PORT"
 
 idn=$(lxi_scpi "*IDN?") || fail "lxi scpi *IDN? failed"
