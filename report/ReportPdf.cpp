@@ -77,7 +77,7 @@ class Pages {
   int page_ = 1;
 };
 
-void drawHeading(Pages& pages, const check::RunInfo& info) {
+void drawHeading(Pages& pages, const check::RunInfo& info, int mode) {
   QPainter& p = pages.painter();
   QFont big(kFontFamily, 15, QFont::Bold);
   p.setFont(big);
@@ -93,7 +93,7 @@ void drawHeading(Pages& pages, const check::RunInfo& info) {
       {"Date and time", when(info.started) + "  to  " + when(info.ended)},
       {"Operator", text(info.operatorName)},
       {"Radio", text(info.radio)},
-      {"Plan", text(info.plan)},
+      {"Plan", text(info.plan) + QString(" (console mode %1)").arg(mode)},
       {"Console version", text(info.version)},
       {"Sound output", text(info.sink)},
       {"Sound input", text(info.source)},
@@ -228,7 +228,7 @@ std::string reportPdf(const check::Plan& plan, const check::RunInfo& info, const
     QPainter painter(&writer);
     if (!painter.isActive()) return {};
     Pages pages(writer, painter);
-    drawHeading(pages, info);
+    drawHeading(pages, info, plan.mode);
     drawTable(pages, plan, steps, recording);
     drawEnd(pages, info, steps, plan.steps.size());
   }

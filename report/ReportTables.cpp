@@ -59,6 +59,7 @@ std::string reportJson(const check::Plan& plan, const check::RunInfo& info, cons
   QJsonObject out;
   out["title"] = text(info.title);
   out["plan"] = text(info.plan);
+  out["mode"] = plan.mode;
   out["operator"] = text(info.operatorName);
   out["radio"] = text(info.radio);
   out["version"] = text(info.version);

@@ -15,7 +15,7 @@ namespace zant::report {
 // yet done is nullopt and left out of the JSON.
 using StepsSoFar = std::vector<std::optional<check::StepOutcome>>;
 
-// {"title","plan","operator","radio","version","sink","source","started",
+// {"title","plan","mode","operator","radio","version","sink","source","started",
 //  "ended","stopped","verdict","steps":[...]}: "verdict" is "running"
 // until the run has finished; each step object holds "index" (from 1),
 // "kind", "text", "limits", "verdict", "reason", "answer", "record",

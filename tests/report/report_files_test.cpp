@@ -105,7 +105,8 @@ TEST(ReportFiles, PdfNamesTheRunEveryStepAndTheVerdict) {
                                    "Overall verdict: FAIL",
                                    "Operator:",
                                    "Date:",
-                                   "level ≥ -30 dBFS"};
+                                   "level ≥ -30 dBFS",
+                                   "(console mode 1)"};
   for (const check::StepOutcome& o : r.outcomes) {
     want.push_back(check::verdictName(o.verdict) == std::string("not run") ? "NOT RUN"
                    : o.verdict == check::Verdict::Pass                     ? "PASS"

@@ -48,7 +48,8 @@ decode::Record channelRecord(int channel, double off, double recordingAt) {
 
 PlanRun smallRun() {
   PlanRun run;
-  run.plan.title = "Проверка приёмника, режим 0";
+  run.plan.title = "Проверка приёмника, режим 1";
+  run.plan.mode = 1;
   run.plan.source = "/plans/приёмник.toml";
   check::Step send;
   send.kind = check::StepKind::Send;

@@ -93,6 +93,7 @@ TEST(ReportWriter, JsonHoldsTheStepsDoneAfterEveryStep) {
   EXPECT_EQ(json["steps"].toArray().size(), 0);
   EXPECT_EQ(json["operator"].toString(), QString::fromStdString(r.info.operatorName));
   EXPECT_EQ(json["step_count"].toInt(), int(r.plan.steps.size()));
+  EXPECT_EQ(json["mode"].toInt(), r.plan.mode);
   // The last step is never done: the run stops before it.
   for (std::size_t i = 0; i + 1 < r.plan.steps.size(); ++i) {
     SCOPED_TRACE(i);
