@@ -11,11 +11,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <regex>
 
 namespace zant::report::test {
 namespace {
@@ -40,7 +39,9 @@ std::string writeReport(const PlanRun& r, const std::string& dir) {
 }
 
 // Runs of blanks as one space: a table cell's lines as one text.
-std::string squeezed(const std::string& s) { return std::regex_replace(s, std::regex("\\s+"), " "); }
+// (QRegularExpression: GCC 12's std::regex does not build warning-free
+// under the address sanitizer.)
+std::string squeezed(const std::string& s) { return QString::fromStdString(s).simplified().toStdString(); }
 
 TEST(ReportFiles, CsvReadsBackWithPythonsCsvModule) {
   QTemporaryDir tmp;
@@ -122,16 +123,16 @@ TEST(ReportFiles, HundredStepsGoOverPagesWithEveryRow) {
   const std::string dir = writeReport(r, tmp.path().toStdString() + "/run");
   const Ran info = runProgram("pdfinfo", {dir + "/report.pdf"});
   ASSERT_EQ(info.code, 0) << info.err;
-  std::smatch pages;
-  ASSERT_TRUE(std::regex_search(info.out, pages, std::regex("Pages:\\s+(\\d+)")));
-  EXPECT_GE(std::stoi(pages[1]), 5);
+  const QRegularExpressionMatch pages = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromStdString(info.out));
+  ASSERT_TRUE(pages.hasMatch()) << info.out;
+  EXPECT_GE(pages.captured(1).toInt(), 5);
   const Ran text = runProgram("pdftotext", {"-enc", "UTF-8", dir + "/report.pdf", "-"});
   ASSERT_EQ(text.code, 0) << text.err;
   // Every step's row: its number and its call.
   int passes = 0;
   for (std::size_t at = 0; (at = text.out.find("PASS", at)) != std::string::npos; ++at) ++passes;
   EXPECT_EQ(passes, 100 + 1);  // and the overall verdict
-  EXPECT_TRUE(std::regex_search(text.out, std::regex("(^|\n)100\\s")));
+  EXPECT_TRUE(QRegularExpression("(^|\n)100\\s").match(QString::fromStdString(text.out)).hasMatch());
   EXPECT_NE(text.out.find("Overall verdict: PASS"), std::string::npos);
 }
 
