@@ -17,7 +17,8 @@ std::string fault(const std::string& path, int error) { return "cannot write " +
 
 std::optional<std::string> writeWhole(const std::string& path, std::string_view bytes) {
   const std::string temporary = path + ".partial";
-  // O_EXCL: a temporary left by a killed run is someone's, not ours to reuse.
+  // A temporary that a killed run left goes first; O_EXCL then makes sure
+  // the bytes go into a file made here, not through a link put in its place.
   ::unlink(temporary.c_str());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return fault(path, errno);
