@@ -24,7 +24,7 @@ ZANT_PACKAGES=(
   pulseaudio pulseaudio-utils
   librsvg2-bin appstream desktop-file-utils lintian man-db
   xvfb xdotool x11-utils x11vnc xauth libx11-dev procps iproute2
-  fonts-dejavu-core fonts-liberation
+  fonts-dejavu-core fonts-liberation poppler-utils
   python3-pyvisa python3-pyvisa-py lxi-tools netcat-openbsd
 )
 

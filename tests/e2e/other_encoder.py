@@ -4,6 +4,11 @@ same sound.
 
   other_encoder.py make WAV
       writes the calls (22050 Hz mono, 16 bits) with silence around them
+  other_encoder.py call WAV LEVEL_DB PILOT HZ MS [HZ MS]
+      writes one call of one or two tones as this encoder sends them (the
+      radio stand-in's answers): each tone HZ for MS milliseconds between
+      the half levels of its edges, the first tone's peak at LEVEL_DB
+      against full scale, the pilot mixed in when PILOT is 1
   other_encoder.py check FILE_JSONL PRINTED_JSONL SCPI_JSONL JOURNAL_TSV
       compares zant-decode's records of WAV with the console's printed
       lines, its DECode:NEXT? answers and its journal's copied rows
@@ -41,6 +46,9 @@ CALLS = [
 LEVEL = 0.7  # the first tone's peak against full scale
 NOISE_RMS = 0.002  # against full scale: about 45 dB below the first tone
 LEAD_S, BETWEEN_S = 0.4, 0.5
+PILOT_HZ = 3300
+# The radio stand-in's answers: short edges and pause, both tones alike.
+ANSWER_EDGE_MS, ANSWER_GAP_MS = 5, 10
 
 
 def tone(hz, samples, edge, level, rng):
@@ -58,18 +66,24 @@ def tone(hz, samples, edge, level, rng):
     return out
 
 
-def make(path):
-    rng = random.Random(20261218)
-    x = [0.0] * int(LEAD_S * RATE)
-    for c in CALLS:
-        edge = round(c["edge_ms"] * RATE / 1000)
-        # Between the half levels of its edges each tone lasts the plan's
-        # length times the factor.
-        samples = round(c["blocks"] * BLOCK * c["length"]) + edge
-        x += tone(c["hz"][0] * (1 + c["off"][0]), samples, edge, LEVEL, rng)
-        x += [0.0] * round(c["gap_ms"] * RATE / 1000)
-        x += tone(c["hz"][1] * (1 + c["off"][1]), samples, edge, LEVEL * 10 ** (c["second_db"] / 20), rng)
-        x += [0.0] * int(BETWEEN_S * RATE)
+def sequence(tones, edge_ms, gap_ms, second_db, level, rng, pilot=False):
+    """One call: each (hz, samples between the half levels of its edges)
+    with its own generator, a pause between the tones, the second tone
+    quieter; with the pilot mixed in, tone and pilot at half the level each."""
+    edge = round(edge_ms * RATE / 1000)
+    x = []
+    for i, (hz, samples) in enumerate(tones):
+        if i:
+            x += [0.0] * round(gap_ms * RATE / 1000)
+        peak = level * (10 ** (second_db / 20) if i else 1.0)
+        t = tone(hz, samples + edge, edge, peak / 2 if pilot else peak, rng)
+        if pilot:
+            t = [a + b for a, b in zip(t, tone(PILOT_HZ, samples + edge, edge, peak / 2, rng))]
+        x += t
+    return x
+
+
+def write(path, x, rng):
     frames = b"".join(struct.pack("<h", max(-32768, min(32767, round(FULL * (v + rng.gauss(0, NOISE_RMS))))))
                       for v in x)
     with wave.open(path, "wb") as w:
@@ -77,6 +91,28 @@ def make(path):
         w.setsampwidth(2)
         w.setframerate(RATE)
         w.writeframes(frames)
+
+
+def make(path):
+    rng = random.Random(20261218)
+    x = [0.0] * int(LEAD_S * RATE)
+    for c in CALLS:
+        # Between the half levels of its edges each tone lasts the plan's
+        # length times the factor.
+        samples = round(c["blocks"] * BLOCK * c["length"])
+        tones = [(c["hz"][t] * (1 + c["off"][t]), samples) for t in range(2)]
+        x += sequence(tones, c["edge_ms"], c["gap_ms"], c["second_db"], LEVEL, rng)
+        x += [0.0] * int(BETWEEN_S * RATE)
+    write(path, x, rng)
+
+
+def call(path, level_db, pilot, tones):
+    """One call with a little silence before and after (the radio stand-in)."""
+    rng = random.Random(20261219)
+    pad = [0.0] * int(0.05 * RATE)
+    x = sequence([(hz, round(ms * RATE / 1000)) for hz, ms in tones], ANSWER_EDGE_MS, ANSWER_GAP_MS, 0,
+                 10 ** (level_db / 20), rng, pilot)
+    write(path, pad + x + pad, rng)
 
 
 def records(path):
@@ -175,7 +211,10 @@ def check(file_path, printed_path, scpi_path, journal_path):
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "make":
         make(sys.argv[2])
+    elif len(sys.argv) in (7, 9) and sys.argv[1] == "call":
+        figures = [float(v) for v in sys.argv[5:]]
+        call(sys.argv[2], float(sys.argv[3]), sys.argv[4] == "1", list(zip(figures[0::2], figures[1::2])))
     elif len(sys.argv) == 6 and sys.argv[1] == "check":
         check(*sys.argv[2:])
     else:
-        fail("usage: other_encoder.py make WAV | check FILE_JSONL PRINTED_JSONL SCPI_JSONL JOURNAL_TSV")
+        fail("usage: other_encoder.py make WAV | call WAV LEVEL_DB PILOT HZ MS [HZ MS] | check FILE_JSONL PRINTED_JSONL SCPI_JSONL JOURNAL_TSV")
