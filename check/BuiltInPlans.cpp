@@ -90,4 +90,9 @@ std::optional<Plan> builtInPlan(const std::string& name) {
   return std::nullopt;
 }
 
+LoadedPlan loadPlan(const std::string& nameOrPath) {
+  if (std::optional<Plan> plan = builtInPlan(nameOrPath)) return LoadedPlan{std::move(*plan), {}};
+  return loadPlanFile(nameOrPath);
+}
+
 }  // namespace zant::check

@@ -5,6 +5,7 @@
 // call the radio sends in mode N (the four services, clear, and transmit
 // and receive, or in mode 0 the pilot) and expects it at the input.
 #include "check/Plan.h"
+#include "check/PlanLoader.h"
 
 #include <optional>
 #include <string>
@@ -19,5 +20,8 @@ struct BuiltInPlanName {
 std::vector<BuiltInPlanName> builtInPlanNames();
 // The plan of that name; nullopt for a name that is none.
 std::optional<Plan> builtInPlan(const std::string& name);
+// A built-in plan by its name, else the plan file at that path (a file
+// named like a built-in plan is given with a path: ./receiver-mode-1).
+LoadedPlan loadPlan(const std::string& nameOrPath);
 
 }  // namespace zant::check
