@@ -28,6 +28,10 @@ def cpu_s(pid):
     return (int(fields[11]) + int(fields[12])) / TICK
 
 
+class Closed(Exception):
+    pass
+
+
 class Client:
     def __init__(self):
         deadline = time.monotonic() + 20
@@ -46,7 +50,7 @@ class Client:
         while b"\n" not in self.buf:
             chunk = self.s.recv(65536)
             if not chunk:
-                failed("connection closed")
+                raise Closed()
             self.buf += chunk
         reply, self.buf = self.buf.split(b"\n", 1)
         return reply.decode()
@@ -60,19 +64,24 @@ args += ["--run", "receiver-mode-0", "--exit-when-done"] if MODE == "run" else [
 proc = subprocess.Popen([ZANT] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 c = Client()
 if MODE == "run":
-    start = None
+    # --exit-when-done closes the console, and the connection, as soon as
+    # the run has ended: its end is the last answer's effect, or PASS.
+    start, state = None, ""
     deadline = time.monotonic() + 300
-    while time.monotonic() < deadline:
-        state = c.query("CHEC:STAT?")
-        if start is None and state in ("RUNNING", "ASKING"):
-            start, cpu0 = time.monotonic(), cpu_s(proc.pid)
-        if state == "ASKING":
-            c.write("CHEC:ANSW YES")
-        elif state in ("PASS", "FAIL"):
-            break
-        time.sleep(0.01)
-    end, cpu1 = time.monotonic(), cpu_s(proc.pid)
-    if state != "PASS" or start is None:
+    try:
+        while time.monotonic() < deadline:
+            state = c.query("CHEC:STAT?")
+            if start is None and state in ("RUNNING", "ASKING"):
+                start, cpu0 = time.monotonic(), cpu_s(proc.pid)
+            if state == "ASKING":
+                c.write("CHEC:ANSW YES")
+            elif state in ("PASS", "FAIL"):
+                break
+            end, cpu1 = time.monotonic(), cpu_s(proc.pid)
+            time.sleep(0.01)
+    except (Closed, OSError):
+        state = "closed"
+    if state == "FAIL" or start is None:
         failed(f"the run ended {state}")
     rc = proc.wait(timeout=20)
     if rc != 0:

@@ -21,7 +21,12 @@ port() { /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0
 one() { /usr/bin/python3 "$ZANT_ROOT/bench/plan_run.py" "$BUILD/zant" "$(port)" "$1"; }
 rows=()
 for r in $(seq "$ROUNDS"); do
-  if [ $((r % 2)) = 1 ]; then run=$(one run); base=$(one journal); else base=$(one journal); run=$(one run); fi
+  run="FAILED" base="FAILED"
+  if [ $((r % 2)) = 1 ]; then
+    run=$(one run) || true; base=$(one journal) || true
+  else
+    base=$(one journal) || true; run=$(one run) || true
+  fi
   [[ $run == FAILED* || $base == FAILED* ]] && { echo "round $r: run '$run' baseline '$base'"; echo FAILED; exit 1; }
   echo "round $r: run $run, baseline $base (seconds, CPU seconds)" >&2
   rows+=("$run $base")

@@ -117,7 +117,12 @@ void Runner::begin() {
       const std::optional<std::string> why = console_.perform(step.send);
       // Stopped while the action ran: the step has its verdict.
       if (done_ || current_ != index) return;
-      end(why ? Verdict::Fail : Verdict::Pass, why.value_or(""));
+      if (why)
+        end(Verdict::Fail, *why);
+      else if (console_.playing())
+        waiting_ = true;  // until its sound is played out
+      else
+        end(Verdict::Pass, {});
       return;
     }
     case StepKind::Prompt:
@@ -173,9 +178,16 @@ void Runner::offer(const decode::Record& record) {
 }
 
 void Runner::tick() {
+  if (done_ || !waiting_) return;
+  const Step& step = plan_.steps[current_];
+  if (step.kind == StepKind::Send) {
+    if (console_.playing()) return;
+    end(Verdict::Pass, {});
+    runOn();
+    return;
+  }
   const std::optional<double> due = deadline();
   if (!due || console_.now() < *due) return;
-  const Step& step = plan_.steps[current_];
   if (step.kind == StepKind::Wait)
     end(Verdict::Pass, {});
   else
@@ -195,6 +207,7 @@ void Runner::stop() {
 std::optional<double> Runner::deadline() const {
   if (done_ || !waiting_) return std::nullopt;
   const Step& step = plan_.steps[current_];
+  if (step.kind == StepKind::Send) return console_.now() + kPlayedLookS;
   if (step.kind == StepKind::Wait) return stepStart_ + step.waitS;
   if (step.kind == StepKind::Expect) return stepStart_ + step.withinS;
   return std::nullopt;

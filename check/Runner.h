@@ -2,7 +2,8 @@
 // Runner: one run of a plan, its steps in order, on one thread (the
 // console's user-interface thread; plain C++, no clock or console of its
 // own). A send step acts through the console and passes when the action
-// was done and heard; an ask step waits for the technician's yes (pass) or
+// was done and its sound has been played out (so that the next step, a
+// question or another call, never cuts it short); an ask step waits for the technician's yes (pass) or
 // no; a prompt passes at once and its text stays shown while the next step
 // runs; an expect step takes the first record that arrives within its
 // window, counted from the step's start, and judges it against the plan's
@@ -31,6 +32,8 @@ class RunConsole {
   // Does the action as the console's own control does; nullopt when it was
   // done and its sound heard, else why not ("ПРД is off in this mode").
   virtual std::optional<std::string> perform(const SendAction& action) = 0;
+  // Whether the sound of the actions is still being played.
+  virtual bool playing() const { return false; }
   // Steady seconds, for the steps' windows; the wall clock, for the report.
   virtual double now() const = 0;
   virtual decode::WallMicros wallNow() const = 0;
@@ -54,13 +57,17 @@ class Runner {
   void answer(bool yes);
   // A record that arrived at the input now.
   void offer(const decode::Record& record);
-  // Ends a wait or an expect step whose time is up; call it at deadline()
-  // (or later: the step ends by its own deadline, not by the call's).
+  // Ends a wait or an expect step whose time is up, or a send step whose
+  // sound has been played; call it at deadline() (or later: the step ends
+  // by its own deadline, not by the call's).
   void tick();
   void stop();
 
-  // When the running step's time is up (steady seconds), if it has a time.
+  // When tick() is to be called next (steady seconds): the running step's
+  // deadline, or for a send step whose sound plays, a short while on.
   std::optional<double> deadline() const;
+  // How often a send step looks whether its sound has been played.
+  static constexpr double kPlayedLookS = 0.02;
   bool started() const { return started_; }
   bool done() const { return done_; }
   bool asking() const;

@@ -69,6 +69,7 @@ class PlanRuns::Console final : public check::RunConsole {
     }
     return std::nullopt;
   }
+  bool playing() const override { return !instrument_.outputIdle(); }
   double now() const override {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   }

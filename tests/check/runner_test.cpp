@@ -23,11 +23,13 @@ class FakeConsole : public RunConsole {
     if (refuse == done.back()) return "refused: " + refuse;
     return std::nullopt;
   }
+  bool playing() const override { return sounding; }
   double now() const override { return seconds; }
   decode::WallMicros wallNow() const override { return decode::WallMicros(seconds * 1e6); }
   std::optional<double> recordingSeconds() const override { return seconds - 100.0; }
 
   double seconds = 100.0;
+  bool sounding = false;
   std::vector<std::string> done;
   std::string refuse;
   std::function<void()> during;  // runs inside the action, as pending events do
@@ -231,6 +233,25 @@ TEST(Runner, RefusedActionFailsItsStepAndTheRunGoesOn) {
   EXPECT_EQ(run.outcomes()[0].verdict, Verdict::Fail);
   EXPECT_EQ(run.outcomes()[0].reason, "refused: transmit");
   EXPECT_EQ(run.outcomes()[1].verdict, Verdict::Pass);
+}
+
+TEST(Runner, SendStepEndsWhenItsSoundHasBeenPlayed) {
+  FakeConsole console;
+  console.sounding = true;
+  Runner run(plan("[[step]]\nsend = \"channel 3\"\n[[step]]\nask = \"Heard?\"\n"), console);
+  run.start();
+  EXPECT_EQ(run.current(), 0u);
+  EXPECT_FALSE(run.asking());
+  ASSERT_TRUE(run.deadline().has_value());
+  EXPECT_DOUBLE_EQ(*run.deadline(), 100.0 + Runner::kPlayedLookS);
+  run.answer(true);  // no question yet
+  run.tick();
+  EXPECT_EQ(run.current(), 0u);
+  console.sounding = false;
+  run.tick();
+  EXPECT_EQ(run.outcomes()[0].verdict, Verdict::Pass);
+  EXPECT_TRUE(run.asking());
+  EXPECT_FALSE(run.outcomes()[1].answer.has_value());
 }
 
 TEST(Runner, StopFailsTheStepThatRunsAndLeavesTheRestNotRun) {
