@@ -4,8 +4,8 @@ run: zant --run receiver-mode-0 --exit-when-done --scpi, every question
 answered YES over SCPI as soon as it is asked; prints the run's seconds (the
 first RUNNING or ASKING seen to PASS) and the console's CPU seconds over
 that time. journal: zant --journal --scpi sent the same 28 channel calls,
-each with *OPC? and then a pause as long as the run's question took, as the
-baseline; prints its seconds and CPU seconds likewise. A failure prints
+each followed by the same queries every 10 ms as the run's client makes
+while the call plays, then *OPC?, as the baseline; prints its seconds and CPU seconds likewise. A failure prints
 FAILED and exits non-zero."""
 import os
 import socket
@@ -91,8 +91,14 @@ else:
     c.query("MODE 0;*OPC?")
     start, cpu0 = time.monotonic(), cpu_s(proc.pid)
     for n in channels:
-        c.query(f"CHAN {n};*OPC?")
-        time.sleep(0.03)  # about what a question and its answer take over SCPI
+        # The same load of queries as the run's client puts on the server:
+        # one every 10 ms while the call plays, then its end.
+        c.write(f"CHAN {n}")
+        played = time.monotonic() + 1.5
+        while time.monotonic() < played:
+            c.query("CHEC:STAT?")
+            time.sleep(0.01)
+        c.query("*OPC?")
     end, cpu1 = time.monotonic(), cpu_s(proc.pid)
     proc.terminate()
     proc.wait(timeout=20)
