@@ -4,17 +4,21 @@
 #include "audio/PulseContext.h"
 #include "audio/Result.h"
 #include "audiofile/SoundFileWriter.h"
+#include "check/BuiltInPlans.h"
 #include "console/CallRecords.h"
 #include "console/CloseOnSignal.h"
 #include "console/Options.h"
+#include "console/PlanRuns.h"
 #include "console/Recording.h"
 #include "console/RemoteControl.h"
+#include "console/ReportSinks.h"
 #include "console/Unit4.h"
 #include "controls/Fonts.h"
 #include "monitor/ALAudioIn.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -46,6 +50,17 @@ int runConsole(int argc, char** argv) {
   // The options first: --help and a wrong option need no display.
   ConsoleOptions options;
   if (int rc = 0; !parseConsoleOptions(argumentList(argc, argv), &options, &rc)) return rc;
+  // The plan of --run is loaded first: one that does not load ends
+  // start-up as a wrong option does, and nothing runs.
+  std::optional<check::Plan> plan;
+  if (!options.run.isEmpty()) {
+    check::LoadedPlan loaded = check::loadPlan(options.run.toStdString());
+    if (!loaded.ok()) {
+      std::fprintf(stderr, "zant: %s\n", loaded.error.c_str());
+      return 2;
+    }
+    plan = std::move(loaded.plan);
+  }
   // The file of --record is made before anything else: one that exists
   // ends start-up as a wrong option does, and nothing is recorded over it.
   std::unique_ptr<SoundFileWriter> recordFile;
@@ -61,6 +76,19 @@ int runConsole(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZANT");
   installFontSubstitutes();
+  // The report's folder, made before the window: one that cannot be made,
+  // or that holds files, ends start-up, and nothing is written over.
+  std::unique_ptr<check::ReportSink> report;
+  if (plan && !options.reportDir.isEmpty()) {
+    report = makeReportSink();
+    const std::optional<std::string> why =
+        report->open(options.reportDir.toStdString(), *plan,
+                     PlanRuns::runInfo(*plan, options.operatorName.toStdString(), options.radio.toStdString()));
+    if (why) {
+      std::fprintf(stderr, "zant: --report %s: %s\n", qPrintable(options.reportDir), why->c_str());
+      return 2;
+    }
+  }
   const CloseOnSignal closeOnSignal;
   // Declared before the window so that they go after it: the capture,
   // stopped with the window, still ends the recogniser's stream, and what
@@ -89,18 +117,42 @@ int runConsole(int argc, char** argv) {
     box.exec();
     return 1;
   }
+  // Plan runs, from start-up or for remote clients; the recognised calls
+  // go to them.
+  std::unique_ptr<PlanRuns> runs;
+  if (options.wantsPlanRuns()) {
+    runs = std::make_unique<PlanRuns>(form, recording.get(), options.planDir, options.operatorName.toStdString(),
+                                      options.radio.toStdString());
+    calls->setRunFeed([&runs](const decode::Record& r) { runs->offer(r); });
+    runs->setConsole(&form);
+  }
   // Remote control when asked for; a port that cannot be had ends start-up.
   std::unique_ptr<RemoteControl> remote;
   if (options.scpi) {
-    if (!(remote =
-              RemoteControl::start(form, calls->remoteQueue(), recording.get(), *options.scpi, options.scpiClients)))
+    if (!(remote = RemoteControl::start(form, calls->remoteQueue(), recording.get(), *options.scpi, options.scpiClients,
+                                        runs.get())))
       return 1;
   }
   // The window shown, and the message loop until it is closed; closing
   // runs FormDestroy.
   form.show();
   calls->show(form);
-  const int rc = app.exec();
+  if (plan) {
+    // Once the event loop runs: the run's actions are clicks, and its
+    // window comes beside the console's.
+    QTimer::singleShot(0, runs.get(), [&] { runs->start(std::move(*plan), std::move(report)); });
+    if (options.exitWhenDone) {
+      QObject::connect(runs.get(), &PlanRuns::ended, &form,
+                       [&form] { QTimer::singleShot(0, &form, [&form] { form.close(); }); });
+    }
+  }
+  int rc = app.exec();
+  // A run the console's closing cut short ends as stopped, with its report.
+  if (runs) {
+    runs->stop();
+    if (!options.run.isEmpty() && rc == 0) rc = runs->passed() ? 0 : 3;
+    calls->setRunFeed(nullptr);
+  }
   // For long test runs: whether the capture kept the sound card's pace.
   if (std::getenv("ZANT_STATS")) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -55,6 +55,7 @@ void CallRecords::deliver(const decode::Record& found) {
   }
   if (journal_) journal_->add(record);
   if (queueRemote_) remote_.push(decode::toJson(record));
+  if (runFeed_) runFeed_(record);
 }
 
 void CallRecords::show(const QWidget& console) {

@@ -12,6 +12,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -38,6 +39,8 @@ class CallRecords : public QObject {
   // What the remote clients read; filled while the options ask for remote
   // control.
   scpi::RecordQueue& remoteQueue() { return remote_; }
+  // Where each record goes too, while set: a plan's run.
+  void setRunFeed(std::function<void(const decode::Record&)> feed) { runFeed_ = std::move(feed); }
 
  private:
   void deliver(const decode::Record& record);
@@ -48,6 +51,7 @@ class CallRecords : public QObject {
   std::unique_ptr<JournalWindow> journal_;
   bool queueRemote_ = false;
   scpi::RecordQueue remote_;
+  std::function<void(const decode::Record&)> runFeed_;
   // Written by the recogniser's thread (post), run on this object's thread;
   // one element is one record's delivery.
   threads::CrossThreadCall deliveries_;

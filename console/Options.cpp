@@ -1,6 +1,7 @@
 #include "console/Options.h"
 
 #include "audiofile/SoundFileWriter.h"
+#include "check/BuiltInPlans.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -77,6 +78,21 @@ QString recordingFault(const QCommandLineParser& parser, const QCommandLineOptio
   return {};
 }
 
+// What is wrong with the plan-run options, or "".
+QString planRunFault(const QCommandLineParser& parser, const QCommandLineOption& run,
+                     const QList<const QCommandLineOption*>& needRun, const QCommandLineOption& planDir) {
+  for (const QCommandLineOption* o : needRun)
+    if (parser.isSet(*o) && !parser.isSet(run)) return "--" + o->names().first() + " without --run";
+  if (parser.isSet(planDir) && !QFileInfo(parser.value(planDir)).isDir())
+    return "--plan-dir " + parser.value(planDir) + ": not a folder";
+  return {};
+}
+
+void printPlans() {
+  for (const check::BuiltInPlanName& p : check::builtInPlanNames())
+    std::printf("%-18s %s\n", p.name.c_str(), p.title.c_str());
+}
+
 QStringList withoutQtOptions(const QStringList& arguments) {
   QStringList kept;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -134,6 +150,23 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
                                      "Puts the recordings started from the journal window or by SCPI clients "
                                      "(MMEMory:RECord:STARt) in DIR (without it the working directory).",
                                      "DIR");
+  const QCommandLineOption run("run",
+                               "Runs PLAN (a plan file, or a built-in plan's name; see --list-plans) in a "
+                               "\"Проверка\" window beside the console. Exit code 3 when any step failed, was "
+                               "stopped or did not run.",
+                               "PLAN");
+  const QCommandLineOption report("report",
+                                  "Writes the run's report and recording into DIR, made new (an existing DIR that "
+                                  "is not empty is refused).",
+                                  "DIR");
+  const QCommandLineOption operatorName("operator", "Names who runs the plan, for the report.", "NAME");
+  const QCommandLineOption radio("radio", "Names the radio checked, for the report.", "TEXT");
+  const QCommandLineOption exitWhenDone("exit-when-done", "Closes the console when the plan's run has ended.");
+  const QCommandLineOption listPlans("list-plans", "Lists the built-in plans with their titles.");
+  const QCommandLineOption planDir("plan-dir",
+                                   "Lets SCPI clients run plan files of DIR by their plain names (CHECk:RUN); "
+                                   "without it they run built-in plans only.",
+                                   "DIR");
   parser.addOption(help);
   const QCommandLineOption version = parser.addVersionOption();
   parser.addOption(printCalls);
@@ -142,6 +175,8 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   parser.addOption(remoteClients);
   parser.addOption(record);
   parser.addOption(recordDir);
+  for (const QCommandLineOption* o : {&run, &report, &operatorName, &radio, &exitWhenDone, &listPlans, &planDir})
+    parser.addOption(*o);
   const bool parsed = parser.parse(withPrintCallsValue(withScpiValue(withoutQtOptions(arguments))));
   const QString format = parsed && parser.isSet(printCalls) ? parser.value(printCalls) : QString("json");
   const bool badFormat = format != "json" && format != "csv";
@@ -157,7 +192,9 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
     badClients = !number || text.startsWith('+') || clients < 1 || clients > scpi::kMostClients;
   }
   const bool clientsAlone = parsed && parser.isSet(remoteClients) && !parser.isSet(remote);
-  const QString recordFault = parsed ? recordingFault(parser, record, recordDir) : QString();
+  QString recordFault = parsed ? recordingFault(parser, record, recordDir) : QString();
+  if (parsed && recordFault.isEmpty())
+    recordFault = planRunFault(parser, run, {&report, &operatorName, &radio, &exitWhenDone}, planDir);
   if (!parsed || !parser.positionalArguments().isEmpty() || badAddress || badClients || clientsAlone || badFormat ||
       !recordFault.isEmpty()) {
     const QString why = !parsed                  ? parser.errorText()
@@ -181,6 +218,11 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
     *exitCode = 0;
     return false;
   }
+  if (parser.isSet(listPlans)) {
+    printPlans();
+    *exitCode = 0;
+    return false;
+  }
   if (parser.isSet(help)) {
     std::fputs(usage(parser).constData(), stdout);
     *exitCode = 0;
@@ -193,6 +235,12 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   options->scpiClients = clients;
   options->record = parser.value(record);
   options->recordDir = parser.value(recordDir);
+  options->run = parser.value(run);
+  options->reportDir = parser.value(report);
+  options->operatorName = parser.value(operatorName);
+  options->radio = parser.value(radio);
+  options->exitWhenDone = parser.isSet(exitWhenDone);
+  options->planDir = parser.value(planDir);
   return true;
 }
 

@@ -82,6 +82,8 @@ void Recording::ended() {
   file_.clear();
 }
 
+void Recording::waitWritten() { recorder_->waitIdle(); }
+
 double Recording::recordedSeconds() const { return running_ ? recorder_->recordedSeconds() : 0.0; }
 
 std::optional<double> Recording::position(double streamSeconds) const {

@@ -47,6 +47,12 @@ class Recording : public QObject {
   // The running recording ends; its file is finished by the writer.
   void stop();
 
+  // Returns once the writer has written every block handed to it and
+  // finished the file of every stopped recording: for a reader of the
+  // whole file right after stop(). Waits on the disk, so only where the
+  // file must be whole now.
+  void waitWritten();
+
   bool running() const { return running_; }
   // The running recording's file as it was given; "" when none runs.
   const std::string& file() const { return file_; }

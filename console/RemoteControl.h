@@ -14,12 +14,13 @@
 namespace zant {
 
 class TForm1;
-class ConsoleInstrument;
+class PlanRuns;
 class Recording;
 
 namespace scpi {
+class Instrument;
 class Server;
-}
+}  // namespace scpi
 
 class RemoteControl {
  public:
@@ -29,19 +30,21 @@ class RemoteControl {
   // away because maxClients are connected. DECode:NEXT? reads the
   // recognised calls from records, which CallRecords fills (user-interface
   // thread). MMEMory:RECord starts and stops recordings in the recording
-  // folder (refused without a recording). The window, the queue and the
-  // recording must outlive the remote control.
+  // folder (refused without a recording). CHECk runs plans through `runs`
+  // (refused without). The window, the queue, the recording and the runs
+  // must outlive the remote control.
   static std::unique_ptr<RemoteControl> start(TForm1& form, scpi::RecordQueue& records, Recording* recording,
                                               const scpi::ListenAddress& where,
-                                              int maxClients = scpi::kDefaultMaxClients);
+                                              int maxClients = scpi::kDefaultMaxClients, PlanRuns* runs = nullptr);
   ~RemoteControl();
 
   std::uint16_t port() const;
 
  private:
-  RemoteControl(TForm1& form, scpi::RecordQueue& records, Recording* recording);
+  RemoteControl(TForm1& form, scpi::RecordQueue& records, Recording* recording, PlanRuns* runs);
 
-  std::unique_ptr<ConsoleInstrument> instrument_;
+  // Its own instrument, when there are no plan runs to share theirs.
+  std::unique_ptr<scpi::Instrument> instrument_;
   std::unique_ptr<scpi::Server> server_;
 };
 

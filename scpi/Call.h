@@ -23,7 +23,7 @@ class Call {
   StatusModel& status;
   RecordSource& records;
   int number = 0;                 // Takes::Integer: within the row's range
-  bool on = false;                // Takes::Boolean
+  bool on = false;                // Takes::Boolean; Takes::Answer: YES
   std::optional<double> seconds;  // Takes::Seconds: when given
   std::string text;               // Takes::Text: without its quotes, a doubled quote as one
 

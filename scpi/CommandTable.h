@@ -13,8 +13,8 @@ class Call;
 
 struct CommandSpec {
   // Seconds: a number of seconds that may be left out (a wait's longest);
-  // Text: string data in quotes.
-  enum class Takes { Nothing, Integer, Boolean, Seconds, Text };
+  // Text: string data in quotes; Answer: YES or NO.
+  enum class Takes { Nothing, Integer, Boolean, Seconds, Text, Answer };
   // An integer's range: a register mask 0..255, or one the instrument
   // tells (its modes 0..n-1, channels 1..n, service tags 1..n).
   enum class Range { None, Byte, Modes, Channels, Services };

@@ -115,6 +115,34 @@ void recordLengthQuery(Call& c) {
   c.reply(text);
 }
 
+// ---- plan runs ----
+
+void checkRun(Call& c) {
+  using Why = Instrument::CheckRefusal::Why;
+  const auto refused = c.instrument.startCheck(c.text);
+  if (!refused) return;
+  const Error e = refused->why == Why::Running   ? Error::SettingsConflict
+                  : refused->why == Why::BadName ? Error::FileNameError
+                  : refused->why == Why::BadPlan ? Error::IllegalParameterValue
+                                                 : Error::SettingsConflict;
+  c.status.report(e, refused->detail);
+}
+
+void checkStateQuery(Call& c) { c.reply(c.instrument.checkState()); }
+
+void checkStepQuery(Call& c) {
+  const Instrument::CheckStep s = c.instrument.checkStep();
+  c.reply(std::to_string(s.number) + "," + quoted(s.kind) + "," + quoted(s.text));
+}
+
+void checkAnswer(Call& c) {
+  if (!c.instrument.answerCheck(c.on)) c.status.report(Error::SettingsConflict, "no question is asked");
+}
+
+void checkStop(Call& c) { c.instrument.stopCheck(); }
+// One line of JSON, as DECode:NEXT? gives a record (arbitrary ASCII response data).
+void checkResultQuery(Call& c) { c.reply(c.instrument.checkResult()); }
+
 // ---- the system ----
 
 // The code, then the text in quotes with what happened after a ';'.
@@ -163,6 +191,12 @@ constexpr CommandSpec kCommands[] = {
     {"MMEMory:RECord[:STATe]?", recordStateQuery},
     {"MMEMory:RECord:FILE?", recordFileQuery},
     {"MMEMory:RECord:LENGth?", recordLengthQuery},
+    {"CHECk:RUN", checkRun, Takes::Text},
+    {"CHECk:STATe?", checkStateQuery},
+    {"CHECk:STEP?", checkStepQuery},
+    {"CHECk:ANSWer", checkAnswer, Takes::Answer},
+    {"CHECk:STOP", checkStop},
+    {"CHECk:RESult?", checkResultQuery},
     {"SYSTem:ERRor[:NEXT]?", errorNextQuery},
     {"SYSTem:ERRor:COUNt?", errorCountQuery},
     {"SYSTem:VERSion?", versionQuery},

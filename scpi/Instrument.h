@@ -77,6 +77,36 @@ class Instrument {
   // it so far.
   virtual std::string recordingFile() const { return {}; }
   virtual double recordedSeconds() const { return 0.0; }
+  // Runs of a plan (one at a time), started by a built-in plan's name or
+  // a plain file name of the console's plan folder. What keeps one from
+  // starting: one runs already, no plan of that name may be run from here,
+  // the plan does not load (the detail gives the file, line and column).
+  struct CheckRefusal {
+    enum class Why { Running, BadName, BadPlan, Failed } why = Why::Failed;
+    std::string detail;
+  };
+  [[nodiscard]] virtual std::optional<CheckRefusal> startCheck(const std::string& name) {
+    (void)name;
+    return CheckRefusal{CheckRefusal::Why::Failed, "no plan runs here"};
+  }
+  // IDLE before any run, RUNNING, ASKING (a question waits for its
+  // answer), then PASS or FAIL.
+  virtual std::string checkState() const { return "IDLE"; }
+  // The step that runs: its number from 1, its kind and its text as the
+  // plan writes it; 0 and empty texts when none runs.
+  struct CheckStep {
+    int number = 0;
+    std::string kind, text;
+  };
+  virtual CheckStep checkStep() const { return {}; }
+  // The answer to the question asked; false when none is asked.
+  virtual bool answerCheck(bool yes) {
+    (void)yes;
+    return false;
+  }
+  virtual void stopCheck() {}
+  // The last run's steps and verdicts as one JSON object; "{}" before any.
+  virtual std::string checkResult() const { return "{}"; }
   // Whether any client is connected now, said each time that changes: a
   // script driving the instrument expects its commands to sound as
   // promptly as a click.

@@ -181,7 +181,8 @@ void Session::execute(std::string_view text) {
     return;
   }
   const bool needsParameter = spec->takes == CommandSpec::Takes::Integer ||
-                              spec->takes == CommandSpec::Takes::Boolean || spec->takes == CommandSpec::Takes::Text;
+                              spec->takes == CommandSpec::Takes::Boolean || spec->takes == CommandSpec::Takes::Text ||
+                              spec->takes == CommandSpec::Takes::Answer;
   if (needsParameter && unit.parameterCount == 0) {
     status_.report(Error::MissingParameter);
     return;
@@ -242,6 +243,20 @@ bool Session::booleanParameter(const Parameter& p, bool& value) {
   return false;
 }
 
+// YES or NO: the technician's answer to a plan's question.
+bool Session::answerParameter(const Parameter& p, bool& value) {
+  if (p.kind != Parameter::Kind::Word) {
+    status_.report(Error::DataTypeError);
+    return false;
+  }
+  if (!sameWord(p.text, "YES") && !sameWord(p.text, "NO")) {
+    status_.report(Error::IllegalParameterValue);
+    return false;
+  }
+  value = sameWord(p.text, "YES");
+  return true;
+}
+
 // A number of seconds from 0 to the longest wait, not rounded.
 bool Session::secondsParameter(const Parameter& p, double& value) {
   if (p.kind != Parameter::Kind::Numeric) {
@@ -274,6 +289,7 @@ void Session::perform(const CommandSpec& spec, const ProgramUnit& unit) {
   Call call(*this, instrument_, status_, records_);
   if (spec.takes == CommandSpec::Takes::Integer && !integerParameter(spec, unit.first, call.number)) return;
   if (spec.takes == CommandSpec::Takes::Boolean && !booleanParameter(unit.first, call.on)) return;
+  if (spec.takes == CommandSpec::Takes::Answer && !answerParameter(unit.first, call.on)) return;
   if (spec.takes == CommandSpec::Takes::Text && !textParameter(unit.first, call.text)) return;
   if (spec.takes == CommandSpec::Takes::Seconds && unit.parameterCount > 0) {
     double value = 0;

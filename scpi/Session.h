@@ -88,6 +88,7 @@ class Session {
   bool holdOver() const;
   bool integerParameter(const CommandSpec& spec, const Parameter& p, int& value);
   bool booleanParameter(const Parameter& p, bool& value);
+  bool answerParameter(const Parameter& p, bool& value);
   bool secondsParameter(const Parameter& p, double& value);
   bool textParameter(const Parameter& p, std::string& value);
   void reply(std::string_view line);

@@ -19,7 +19,7 @@ ZANT_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpulse-dev libfftw3-dev
-  libsndfile1-dev libsoxr-dev espeak-ng sox
+  libsndfile1-dev libsoxr-dev libtomlplusplus-dev espeak-ng sox
   clang libclang-rt-14-dev clang-format
   pulseaudio pulseaudio-utils
   librsvg2-bin appstream desktop-file-utils lintian man-db

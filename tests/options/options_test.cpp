@@ -125,6 +125,12 @@ TEST(ConsoleOptions, HelpAndWrongOptionsEndTheProgramWithTheirCode) {
       {{"--print-calls=CSV"}, 2},
       {{"--print-calls="}, 2},
       {{"--print-calls", "csv"}, 2},
+      {{"--report", "/tmp/r"}, 2},
+      {{"--operator", "Ivanov"}, 2},
+      {{"--radio=RV-1"}, 2},
+      {{"--exit-when-done"}, 2},
+      {{"--run"}, 2},
+      {{"--scpi", "--plan-dir", "/no/such/folder"}, 2},
   };
   for (const auto& [args, want] : table) {
     SCOPED_TRACE(args.join(' ').toStdString());
@@ -139,6 +145,40 @@ TEST(ConsoleOptions, HelpAndWrongOptionsEndTheProgramWithTheirCode) {
     EXPECT_NE((want == 0 ? out : err).find("--scpi"), std::string::npos);
     EXPECT_TRUE((want == 0 ? err : out).empty());
   }
+}
+
+// A plan run: what it names, and that it wants the recognised calls (and,
+// with a report, recordings); --list-plans prints the built-in plans.
+TEST(ConsoleOptions, PlanRunOptions) {
+  ConsoleOptions options;
+  int rc = -1;
+  ASSERT_TRUE(parseConsoleOptions({"zant", "--run", "receiver-mode-1", "--report", "/tmp/r", "--operator", "Ivanov",
+                                   "--radio=RV-1 No. 7", "--exit-when-done"},
+                                  &options, &rc));
+  EXPECT_EQ(options.run, "receiver-mode-1");
+  EXPECT_EQ(options.reportDir, "/tmp/r");
+  EXPECT_EQ(options.operatorName, "Ivanov");
+  EXPECT_EQ(options.radio, "RV-1 No. 7");
+  EXPECT_TRUE(options.exitWhenDone);
+  EXPECT_TRUE(options.wantsCalls());
+  EXPECT_TRUE(options.wantsRecording());
+  EXPECT_TRUE(options.wantsPlanRuns());
+  EXPECT_TRUE(options.forScripts());
+  ConsoleOptions plain;
+  ASSERT_TRUE(parseConsoleOptions({"zant"}, &plain, &rc));
+  EXPECT_FALSE(plain.wantsPlanRuns());
+  EXPECT_FALSE(plain.wantsCalls());
+  ConsoleOptions remote;
+  ASSERT_TRUE(parseConsoleOptions({"zant", "--scpi", "--plan-dir", "/tmp"}, &remote, &rc));
+  EXPECT_EQ(remote.planDir, "/tmp");
+  EXPECT_TRUE(remote.wantsPlanRuns());
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(parseConsoleOptions({"zant", "--list-plans"}, &plain, &rc));
+  const std::string listed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(listed.find("receiver-mode-0    Receiver check, mode 0\n"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("transmitter-mode-2 Transmitter check, mode 2\n"), std::string::npos) << listed;
 }
 
 // How the recognised calls are printed: JSON lines unless csv is asked for.

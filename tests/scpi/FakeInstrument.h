@@ -97,6 +97,25 @@ class FakeInstrument : public scpi::Instrument {
   // While set, every action that sends is not heard, for this reason.
   scpi::Unheard unheard;
   // As the console: every action that sends starts the output, cutting a
+  // Plan runs: names the runs take, answers and stops, as actions.
+  std::optional<CheckRefusal> startCheck(const std::string& name) override {
+    note("CHECK RUN " + name);
+    if (name == "running") return CheckRefusal{CheckRefusal::Why::Running, "a plan runs already"};
+    if (name == "../x.toml") return CheckRefusal{CheckRefusal::Why::BadName, "../x.toml: not a plain name"};
+    if (name == "bad.toml") return CheckRefusal{CheckRefusal::Why::BadPlan, "bad.toml:3:8: channel 27"};
+    checkState_ = "ASKING";
+    return std::nullopt;
+  }
+  std::string checkState() const override { return checkState_; }
+  CheckStep checkStep() const override { return {2, "ask", "Lit \"up\"?"}; }
+  bool answerCheck(bool yes) override {
+    note(yes ? "CHECK YES" : "CHECK NO");
+    return checkState_ == "ASKING";
+  }
+  void stopCheck() override { note("CHECK STOP"); }
+  std::string checkResult() const override { return "{\"verdict\":\"fail\"}"; }
+  std::string checkState_ = "IDLE";
+
   // sequence that plays (the output is idle for a moment), and every
   // second one is not heard. Off, the test starts and ends the output.
   bool sendsLikeTheConsole = false;

@@ -170,6 +170,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Query{"SYST:ERR:NEXT?;COUN?", {"0,\"No error\"", "0"}}),
     messageCaseName<Query>);
 
+// Plan runs: a start by name and its refusals with their codes, the state,
+// the step, YES or NO as the answer, the stop and the result as JSON.
+TEST_F(SessionTest, CheckCommandsReachThePlanRuns) {
+  EXPECT_EQ(send("CHEC:STAT?;RES?"), (Lines{"IDLE", "{\"verdict\":\"fail\"}"}));
+  EXPECT_EQ(send("CHEC:ANSW YES"), Lines{});
+  EXPECT_EQ(errors(), std::vector<int>{-221});
+  EXPECT_EQ(send("CHECK:RUN \"running\";RUN '../x.toml';RUN \"bad.toml\";RUN receiver"), Lines{});
+  EXPECT_EQ(errors(), (std::vector<int>{-221, -257, -224, -104}));
+  EXPECT_EQ(send("CHECk:RUN \"receiver-mode-1\";STATE?;STEP?"), (Lines{"ASKING", "2,\"ask\",\"Lit \"\"up\"\"?\""}));
+  EXPECT_EQ(send("CHEC:ANSW MAYBE;ANSW \"YES\";ANSW;ANSWER no;ANSW yes;STOP"), Lines{});
+  EXPECT_EQ(errors(), (std::vector<int>{-224, -104, -109}));
+  EXPECT_EQ(instrument.actions, (Lines{"CHECK YES", "CHECK RUN running", "CHECK RUN ../x.toml", "CHECK RUN bad.toml",
+                                       "CHECK RUN receiver-mode-1", "CHECK NO", "CHECK YES", "CHECK STOP"}));
+}
+
 TEST_F(SessionTest, IdentifiesWithTheProgramVersion) {
   const Lines idn = send("*IDN?");
   ASSERT_EQ(idn.size(), 1u);
