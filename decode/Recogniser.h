@@ -133,6 +133,7 @@ class Recogniser {
     std::int64_t s = 0, e = 0;
     bool mix = false;  // carried (or may have carried) the 3300 Hz mix
     double hz = 0;
+    bool valid = false;  // judged a good tone
   };
 
   // Spectrum and peaks (Recogniser.cpp).
@@ -170,6 +171,7 @@ class Recogniser {
   // Cleaning the closed tones (RecogniserCleaning.cpp).
   void dropProducts();
   bool isProduct(const Segment& t, const Segment& u) const;
+  bool restOfReported(const Segment& t) const;
   void markHarmonics();
   void bridgeDropouts();
   void joinTones();

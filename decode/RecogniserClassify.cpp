@@ -114,7 +114,7 @@ void Recogniser::reportPilots(std::int64_t b, bool final) {
 }
 
 void Recogniser::remember(const Segment& t, bool mix) {
-  recent_[std::size_t(recentNext_++ % int(recent_.size()))] = {t.s, t.e, mix, t.hz};
+  recent_[std::size_t(recentNext_++ % int(recent_.size()))] = {t.s, t.e, mix, t.hz, t.valid};
 }
 
 Recogniser::Segment* Recogniser::mixPartner(const Segment& t) {

@@ -15,6 +15,10 @@ using namespace tuning;
 void Recogniser::dropProducts() {
   for (Segment& t : pending_) {
     if (t.dropped) continue;
+    if (restOfReported(t)) {
+      t.dropped = true;
+      continue;
+    }
     for (const Segment& u : pending_) {
       if (&u == &t || u.dropped) continue;
       if (isProduct(t, u)) {
@@ -66,6 +70,18 @@ bool Recogniser::isProduct(const Segment& t, const Segment& u) const {
   const bool under = !t.valid && u.valid && !u.pilot && ta < kJoinLevel * ua && double(u.s - t.s) <= slack &&
                      double(t.e - u.e) <= slack;
   return same || leak || product || splatter || under;
+}
+
+// A doubtful line on the frequency of a good tone already reported, begun
+// inside it: a line opened on that tone's end (its splatter, the noise
+// after it) and its start searched for back over the tone. It is the rest
+// of that tone, not a sound of its own that could make the next sequence
+// doubtful.
+bool Recogniser::restOfReported(const Segment& t) const {
+  if (t.valid) return false;
+  for (const Interval& u : recent_)
+    if (u.valid && u.e > u.s && t.s >= u.s && t.s < u.e && std::fabs(t.hz - u.hz) < 0.005 * u.hz) return true;
+  return false;
 }
 
 // A line at a whole multiple of a tone sounding with it for most of its

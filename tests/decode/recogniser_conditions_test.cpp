@@ -52,6 +52,30 @@ INSTANTIATE_TEST_SUITE_P(Snr, RecogniserNoise,
                                            NoiseCase{0, 1.0, {1006, 1040, 1093}, "snr0Found"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two calls of the large sweep at 10 dB (seed 1022): a line opened on the
+// noise after the first call's 1547 Hz tone, searched back over that tone,
+// ends 35 ms before the next call, inside the pause another encoder may
+// leave between two tones. It is the rest of a tone already reported and
+// must not make the next call doubtful. Only the stretch of the recording
+// around the two is fed, from a spectrum boundary of the whole (where the
+// hops fall decides which lines open).
+TEST(RecogniserSweepFound, RestOfAReportedToneBeforeTheNextCall) {
+  std::vector<Sent> seqs = sendable();
+  const std::vector<std::int16_t> all = toSamples(noisyRecording(seqs, 8000, 10.0, 1022));
+  const std::size_t first = 94;
+  ASSERT_GT(seqs.size(), first + 2);
+  ASSERT_TRUE(seqs[first].kind == Kind::Channel && seqs[first].number == 27 && seqs[first].modes == 4u);
+  ASSERT_TRUE(seqs[first + 1].kind == Kind::Channel && seqs[first + 1].number == 28 && seqs[first + 1].modes == 4u);
+  const std::int64_t from = (seqs[first].start - 4000) / Recogniser::kHop * Recogniser::kHop;
+  const std::int64_t to = seqs[first + 2].start - 4000;
+  const std::vector<std::int16_t> part(all.begin() + from, all.begin() + to);
+  std::vector<Sent> two(seqs.begin() + std::ptrdiff_t(first), seqs.begin() + std::ptrdiff_t(first + 2));
+  for (Sent& s : two) s.start -= from;
+  const Score s = score(recognise(part), two);
+  EXPECT_EQ(s.right, 2);
+  EXPECT_EQ(s.wrong + s.extra + s.duplicated + s.unknown, 0);
+}
+
 // A clock shift of up to 1 % either way: the same calls, measured at the
 // shifted frequencies.
 TEST(RecogniserShift, OnePercentEitherWay) {
