@@ -29,6 +29,7 @@ TEST_P(RecogniserNoFalseReport, OnlyUnknown) {
   Recogniser recogniser([&](const Record& r) {
     if (r.kind == Kind::Unknown) {
       ++unknown;
+      if (GetParam().noise) ADD_FAILURE() << "noise taken for a steady tone: " << toJson(r);
       return;
     }
     ADD_FAILURE() << toJson(r);
@@ -43,7 +44,6 @@ TEST_P(RecogniserNoFalseReport, OnlyUnknown) {
   }
   recogniser.finish();
   RecordProperty("unknown", unknown);
-  if (GetParam().noise) EXPECT_EQ(unknown, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
