@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
       if (!met) ++short_;
       std::printf(
           "condition %s snr %.0f dB: right %d of %d (%.2f %%), wrong %d, extra %d, unknown %d, worst frequency error "
-          "%.4f %%, worst length error %.1f ms, %s\n",
+          "%.4f %%, worst length error %.1f ms, %s%s\n",
           c.name, snr, right, total, share, wrong, extra, unknown, worstHz, worstMs,
-          met ? "target met" : "below target");
+          met ? "target met" : "below target", c.held ? "" : " (not yet tolerated)");
       std::fflush(stdout);
     }
   }

@@ -1,9 +1,11 @@
 // False calls per hour: the recogniser fed hours of sound that holds no
-// call (white and pink noise at changing levels, music-like sound, speech
-// spoken by espeak-ng, never the same twice) in equal shares, on two
-// threads; every record other than "unknown" is a false call.
+// call (white, pink and brown noise at changing levels, music-like sound,
+// speech spoken by espeak-ng, never the same twice) in equal shares, on
+// two threads; every record other than "unknown" is a false call.
 //   bench_decode_false [hours, default 100]
-// Prints a line per input, one on the speech (how much, how many pieces and
+// Prints after each hour of an input "name: H h so far, false calls F,
+// unknown U" (so that a run stopped early still tells), a line per input
+// when it is through, one on the speech (how much, how many pieces and
 // sentences, how long espeak-ng took), then "false calls: N over H h (N/H
 // per hour)" with the recogniser's share of the time; "FAILED ..." and exit
 // status 1 when espeak-ng failed.
@@ -70,7 +72,13 @@ void run(Source& source, double seconds, Tally& tally, const char* name, std::mu
   std::vector<double> block(1024);
   std::vector<std::int16_t> samples(1024);
   double spent = 0;
+  const std::int64_t hour = std::int64_t(3600 * zant::kSampleRate) / 1024 * 1024;
   for (std::int64_t n = 0; n < std::int64_t(seconds * zant::kSampleRate); n += 1024) {
+    if (n > 0 && n % hour == 0) {
+      const std::lock_guard lock(print);
+      std::printf("%s: %.0f h so far, false calls %ld, unknown %ld\n", name, double(n / hour), falseCalls, unknown);
+      std::fflush(stdout);
+    }
     source.fill(block);
     for (std::size_t i = 0; i < block.size(); ++i)
       samples[i] = std::int16_t(std::clamp(std::lrint(block[i]), -32768L, 32767L));
@@ -94,21 +102,22 @@ void run(Source& source, double seconds, Tally& tally, const char* name, std::mu
 
 int main(int argc, char** argv) {
   const double hours = argc > 1 ? std::atof(argv[1]) : 100.0;
-  const double share = hours / 4.0 * 3600.0;  // seconds of each input
+  const double share = hours / 5.0 * 3600.0;  // seconds of each input
   const auto t0 = std::chrono::steady_clock::now();
   Tally tally;
   std::mutex print;
   std::atomic<bool> speechFailed{false};
-  // Two threads, two inputs each.
+  // Two threads, the inputs in turn.
   auto worker = [&](int first) {
-    for (int which = first; which < 4; which += 2) {
-      const char* names[] = {"white", "pink", "music", "speech"};
+    for (int which = first; which < 5; which += 2) {
+      const char* names[] = {"white", "pink", "music", "speech", "brown"};
       std::unique_ptr<Source> source;
       const std::uint32_t seed = 100u + std::uint32_t(which);
       if (which == 0) source = std::make_unique<WhiteNoise>(seed);
       if (which == 1) source = std::make_unique<PinkNoise>(seed);
       if (which == 2) source = std::make_unique<MusicLike>(seed);
       if (which == 3) source = std::make_unique<SpeechOnAir>(seed);
+      if (which == 4) source = std::make_unique<BrownNoise>(seed);
       run(*source, share, tally, names[which], print);
       if (which != 3) continue;
       const Speech& speech = static_cast<const SpeechOnAir&>(*source).speech();

@@ -66,6 +66,13 @@ CallTable::CallTable() {
     }
     if (!merged) templates_.push_back(t);
   }
+  shortestTone_ = templates_.empty() ? 0 : templates_.front().samples[0];
+  for (const CallTemplate& t : templates_)
+    for (int i = 0; i < t.toneCount; ++i) shortestTone_ = std::min(shortestTone_, t.samples[i]);
+}
+
+bool CallTable::shorterThanAnyTone(std::int64_t samples, double tolerance) const {
+  return double(samples) < double(shortestTone_) * (1.0 - kLengthClass) - tolerance;
 }
 
 bool CallTable::nearPilot(double hz) { return std::fabs(shift(hz, PilotTone)) <= kShiftTolerance; }
@@ -105,6 +112,12 @@ bool CallTable::needsMix(const ToneEvidence& tone) const {
   for (const CallTemplate& t : templates_)
     if (t.toneCount == 1 && (t.kind == Kind::Service || t.kind == Kind::Clear) && fits(t, &tone, 1, Fit::ByClass))
       return true;
+  return false;
+}
+
+bool CallTable::nearMixTone(double hz) const {
+  for (const CallTemplate& t : templates_)
+    if (t.mix && std::fabs(shift(hz, t.hz[0])) <= kShiftTolerance) return true;
   return false;
 }
 

@@ -61,11 +61,17 @@ class CallTable {
   // Whether some one-tone template of these tones has a mixed and an
   // unmixed variant, or is mixed: the mix must then be measured.
   bool needsMix(const ToneEvidence& tone) const;
+  // Whether a frequency is within the shift tolerance of the tone of a
+  // call that mixes in the pilot.
+  bool nearMixTone(double hz) const;
   // Whether a frequency is within the shift tolerance of the pilot.
   static bool nearPilot(double hz);
   // Whether a frequency could be a tone of some call or the pilot (within
   // half as much again as the shift tolerance).
   bool nearAnyTone(double hz) const;
+  // Whether a tone of this length (give or take the tolerance) is shorter
+  // than any tone of a call may be, read by class.
+  bool shorterThanAnyTone(std::int64_t samples, double tolerance) const;
   // The relative shift of a measured frequency from a nominal one.
   static double shift(double measured, double nominal) { return measured / nominal - 1.0; }
 
@@ -74,6 +80,7 @@ class CallTable {
   static bool shiftedAlike(const CallTemplate& t, const ToneEvidence* tones, int count);
 
   std::vector<CallTemplate> templates_;
+  std::int64_t shortestTone_ = 0;  // samples of the shortest tone of any call
 };
 
 }  // namespace zant::decode

@@ -133,6 +133,7 @@ class Recogniser {
     std::int64_t s = 0, e = 0;
     bool mix = false;  // carried (or may have carried) the 3300 Hz mix
     double hz = 0;
+    bool valid = false;  // judged a good tone
   };
 
   // Spectrum and peaks (Recogniser.cpp).
@@ -170,6 +171,9 @@ class Recogniser {
   // Cleaning the closed tones (RecogniserCleaning.cpp).
   void dropProducts();
   bool isProduct(const Segment& t, const Segment& u) const;
+  bool besideTone(const Segment& t, const Segment& u) const;
+  bool tooShort(const Segment& t) const;
+  bool restOfReported(const Segment& t) const;
   void markHarmonics();
   void bridgeDropouts();
   void joinTones();
@@ -181,6 +185,7 @@ class Recogniser {
   // Classifying and reporting (RecogniserClassify.cpp).
   void report(std::int64_t b, bool final);
   bool collectRun();
+  bool dropBeside();
   bool runReady(std::int64_t b, bool final) const;
   void traceRun(std::int64_t b) const;
   void reportPilots(std::int64_t b, bool final);
@@ -214,9 +219,11 @@ class Recogniser {
   std::array<Peak, 8> peaks_{};
   int peakCount_ = 0;
   std::array<Line, 8> lines_{};
-  bool crowded_ = false;               // the newest spectrum showed a tone for which no line was free
-  std::vector<Segment> pending_;       // closed, not yet reported; capacity fixed
-  std::array<Interval, 16> recent_{};  // tones of the newest sequences classified
+  bool crowded_ = false;          // the newest spectrum showed a tone for which no line was free
+  std::vector<Segment> pending_;  // closed, not yet reported; capacity fixed
+  // Tones of the newest sequences classified: enough for the seconds of
+  // speech whose pieces may be classified while a 4 s call is pending.
+  std::array<Interval, 64> recent_{};
   int recentNext_ = 0;
   // Scratch of the reporting, sized once.
   std::vector<int> order_, run_;

@@ -20,6 +20,7 @@ void Recogniser::report(std::int64_t b, bool final) {
   joinTones();
   // Sequences in order of their start, one at a time.
   while (collectRun() && runReady(b, final)) {
+    if (dropBeside()) continue;
     traceRun(b);
     classifyRun(run_);
     for (const int i : run_) {
@@ -50,6 +51,25 @@ bool Recogniser::collectRun() {
     run_.push_back(order_[k]);
   }
   return true;
+}
+
+// Sounds beside the good tones of run_ (besideTone) leave it; whether
+// any did (the run is then collected again). Only once the run is
+// complete: a dropout's first piece is still waiting for its second.
+bool Recogniser::dropBeside() {
+  bool any = false;
+  for (const int i : run_) {
+    Segment& t = pending_[std::size_t(i)];
+    if (t.valid && !tooShort(t)) continue;
+    for (const int j : run_) {
+      const Segment& u = pending_[std::size_t(j)];
+      if (j == i || !u.valid || u.pilot || tooShort(u) || !besideTone(t, u)) continue;
+      t.dropped = any = true;
+      remember(t, false);
+      break;
+    }
+  }
+  return any;
 }
 
 // Whether run_ may be classified now: long enough after the last tone's end
@@ -90,11 +110,14 @@ void Recogniser::reportPilots(std::int64_t b, bool final) {
       if (l.open && !CallTable::nearPilot(l.hz) && l.firstHop - kWindow < p.e) waits = true;
     if (waits && !final) continue;
     // The 3300 Hz part of a mixed call, or a 3300 Hz tone that starts and
-    // ends with a tone of a call, is no pilot stream.
+    // ends with a tone of a call, is no pilot stream; nor one that starts
+    // or ends with a sound on the tone of a mixed call (that call's tone
+    // broken up by what sounds with it, speech, is no call of its own).
     for (const Interval& m : recent_) {
       if (m.e <= m.s) continue;
       if (m.mix && overlapsMost(p.s, p.e, m.s, m.e)) mix = true;
-      if (std::abs(m.s - p.s) < kWindow && std::abs(m.e - p.e) < kWindow) mix = true;
+      const bool starts = std::abs(m.s - p.s) < kWindow, ends = std::abs(m.e - p.e) < kWindow;
+      if ((starts && ends) || ((starts || ends) && table_.nearMixTone(m.hz))) mix = true;
     }
     if (!mix && p.valid && p.e - p.s >= kShortestPilot && p.edgeStd <= kPilotEdgeStd && !isOvertone(p)) {
       Record r;
@@ -114,7 +137,7 @@ void Recogniser::reportPilots(std::int64_t b, bool final) {
 }
 
 void Recogniser::remember(const Segment& t, bool mix) {
-  recent_[std::size_t(recentNext_++ % int(recent_.size()))] = {t.s, t.e, mix, t.hz};
+  recent_[std::size_t(recentNext_++ % int(recent_.size()))] = {t.s, t.e, mix, t.hz, t.valid};
 }
 
 Recogniser::Segment* Recogniser::mixPartner(const Segment& t) {
@@ -208,6 +231,7 @@ void Recogniser::emitUnknown(const std::vector<int>& run, std::size_t from, std:
   double power = 0, noise = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const Segment& t = pending_[std::size_t(run[from + i])];
+    if (tooShort(t)) return;
     fillTone(r, int(i), t, i > 0 ? &pending_[std::size_t(run[from + i - 1])] : nullptr);
     const double a = t.fit.amplitude(), len = double(t.e - t.s);
     power += 0.5 * a * a * len;
@@ -217,8 +241,9 @@ void Recogniser::emitUnknown(const std::vector<int>& run, std::size_t from, std:
   r.start = double(pending_[std::size_t(run[from])].s) / kRate;
   r.endSample = pending_[std::size_t(run[from + count - 1])].e;
   r.snrDb = 10.0 * std::log10(power / noise);
-  // "Unknown" is for steady tones clearly above the noise: a coloured
-  // noise's own wanderings (pink noise makes thousands an hour) stay below.
+  // "Unknown" is for steady tones of a call's length clearly above the
+  // noise: a coloured noise's own wanderings (pink noise makes thousands
+  // an hour) stay below, and a vowel's moment of steady sound is too short.
   if (!(r.snrDb >= kUnknownSnrDb)) return;
   publish(r);
 }

@@ -15,6 +15,10 @@ using namespace tuning;
 void Recogniser::dropProducts() {
   for (Segment& t : pending_) {
     if (t.dropped) continue;
+    if (restOfReported(t)) {
+      t.dropped = true;
+      continue;
+    }
     for (const Segment& u : pending_) {
       if (&u == &t || u.dropped) continue;
       if (isProduct(t, u)) {
@@ -66,6 +70,37 @@ bool Recogniser::isProduct(const Segment& t, const Segment& u) const {
   const bool under = !t.valid && u.valid && !u.pilot && ta < kJoinLevel * ua && double(u.s - t.s) <= slack &&
                      double(t.e - u.e) <= slack;
   return same || leak || product || splatter || under;
+}
+
+// A weaker sound beside a good tone, doubtful or shorter than any tone of
+// a call, over the tone or within a pause of it (a vowel of speech under
+// a call, or just before or after it), is none of its call and must not
+// make the call doubtful; but not one that starts with the tone and lasts
+// half as long (a chord's notes sound together).
+bool Recogniser::besideTone(const Segment& t, const Segment& u) const {
+  const double slack = junctionSlack(t.edgeStd, u.edgeStd);
+  const std::int64_t o = std::min(t.e, u.e) - std::max(t.s, u.s);
+  const bool together = std::abs(double(t.s - u.s)) <= slack && 2 * (t.e - t.s) >= u.e - u.s;
+  const bool near = o > 0 || double(-o) <= kGapSamples + slack;
+  return t.fit.amplitude() < u.fit.amplitude() && near && !together;
+}
+
+// A vowel is no steady tone of a call's length, however steady it sounds
+// for a moment.
+bool Recogniser::tooShort(const Segment& t) const {
+  return table_.shorterThanAnyTone(t.e - t.s, evidence(t).lengthTolerance);
+}
+
+// A doubtful line on the frequency of a good tone already reported, begun
+// inside it: a line opened on that tone's end (its splatter, the noise
+// after it) and its start searched for back over the tone. It is the rest
+// of that tone, not a sound of its own that could make the next sequence
+// doubtful.
+bool Recogniser::restOfReported(const Segment& t) const {
+  if (t.valid) return false;
+  for (const Interval& u : recent_)
+    if (u.valid && u.e > u.s && t.s >= u.s && t.s < u.e && std::fabs(t.hz - u.hz) < 0.005 * u.hz) return true;
+  return false;
 }
 
 // A line at a whole multiple of a tone sounding with it for most of its

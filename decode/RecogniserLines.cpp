@@ -347,12 +347,15 @@ bool Recogniser::judge(Segment& seg) const {
   // A receiver's level (its AGC) and frequency wander slowly: near a tone
   // of the plan, a tone whose level stays within a few dB and whose level
   // and frequency hardly move from one chunk to the next is as good as
-  // steady. (Not near the pilot's: a note's overtone there has as slow an
-  // envelope.)
+  // steady. Near the pilot's only for as long as a pilot stream and when
+  // nothing sounds at a whole fraction of it: a note's overtone there has
+  // as slow an envelope.
   const double rangeLimit = kWanderRange * (1.0 + 3.0 * chunkNoise) / std::max(1.0 - 3.0 * chunkNoise, 0.1);
-  const bool wandersSlowly = table_.nearAnyTone(seg.hz) && !CallTable::nearPilot(seg.hz) && seg.fit.levelLow > 0 &&
-                             seg.fit.levelHigh <= rangeLimit * seg.fit.levelLow &&
-                             seg.fit.levelJitter <= kWanderJitter * levelLimit && seg.fit.phaseJitter <= phaseLimit;
+  const bool slow = table_.nearAnyTone(seg.hz) && seg.fit.levelLow > 0 &&
+                    seg.fit.levelHigh <= rangeLimit * seg.fit.levelLow &&
+                    seg.fit.levelJitter <= kWanderJitter * levelLimit && seg.fit.phaseJitter <= phaseLimit;
+  const bool wandersSlowly =
+      slow && (!CallTable::nearPilot(seg.hz) || (seg.e - seg.s >= kShortestPilot && !isOvertone(seg)));
   // The fit's own harmonics (over the inside it was measured on); noise
   // alone gives them about this (relative) size.
   const double h2 = seg.fit.harmonic2, h3 = seg.fit.harmonic3;

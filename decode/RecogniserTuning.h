@@ -96,8 +96,11 @@ constexpr double kPhaseJump = 0.6;
 // its edges found against a model of this much of its inside next to each.
 constexpr std::int64_t kEdgeModelSamples = 4096;
 // An unknown sound is reported only this far above the noise (dB, its
-// power over the noise's across the band, as a record's SNR).
-constexpr double kUnknownSnrDb = 0.0;
+// power over the noise's across the band, as a record's SNR): four times
+// as strong. Below it a coloured noise's own stretches at the band's low
+// end (brown noise makes a few an hour at 1 to 2 dB) pass for steady only
+// because the noise hides how they wander.
+constexpr double kUnknownSnrDb = 6.0;
 // A noise line under a tone sounds far weaker than it.
 constexpr double kJoinLevel = 0.5;
 // The two tones of one call sound at levels up to 6 dB apart (another

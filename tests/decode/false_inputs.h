@@ -1,7 +1,7 @@
 #pragma once
 // Sound that holds no call, made block by block for the recogniser's
-// no-false-report tests and its false-call benchmark: white and pink
-// noise at changing levels, music-like sound (melodies and chords of
+// no-false-report tests and its false-call benchmark: white, pink and
+// brown noise at changing levels, music-like sound (melodies and chords of
 // equal-tempered notes with harmonics and envelopes), and speech spoken by
 // espeak-ng in Russian and English, read back as zant-decode reads a file.
 #include "audiofile/AudioFile.h"
@@ -106,6 +106,30 @@ class PinkNoise : public WhiteNoise {
  private:
   double state_[6] = {};
   double last_ = 0;
+};
+
+// Brown noise (power falling 6 dB an octave, a random walk): white noise
+// through a leaky integrator whose corner lies at 20 Hz, at the same
+// changing levels (as RMS over the whole band).
+class BrownNoise : public WhiteNoise {
+ public:
+  using WhiteNoise::WhiteNoise;
+  void fill(std::span<double> out) override {
+    const double leak = std::exp(-2.0 * std::numbers::pi * 20.0 / kSampleRate);
+    // The walk's RMS over the white noise's: 1 / √(1 − leak²).
+    const double norm = std::sqrt(1.0 - leak * leak);
+    for (double& x : out) {
+      if (left_-- == 0) {
+        left_ = std::int64_t(20 * kSampleRate);
+        rms_ = 32767.0 * std::pow(10.0, std::uniform_real_distribution<double>(-40.0, -6.0)(rng_) / 20.0);
+      }
+      walk_ = leak * walk_ + white();
+      x = rms_ * walk_ * norm;
+    }
+  }
+
+ private:
+  double walk_ = 0;
 };
 
 // Melodies and chords: a melody voice and a three-note chord voice of
@@ -229,14 +253,16 @@ class MusicLike : public Source {
 // (SentenceMaker, twenty sentences a piece, Russian or English), each in a
 // voice, speed, pitch and word gap of its own, at its own rate of 22050 Hz,
 // into a WAV file in a private directory; each is read back through
-// readAudioFile, as zant-decode reads a file, at a loudness of its own, and
+// readAudioFile, as zant-decode reads a file, at a loudness of its own (or,
+// given an RMS, each piece scaled to it over its spoken stretches), and
 // its samples go out in turn. The constructor speaks the first `ahead`
 // seconds; fill speaks the next piece whenever the last one has gone out.
 // A failure of espeak-ng or of the reading is kept (failed()) and the rest
 // is silence.
 class Speech : public Source {
  public:
-  Speech(double ahead, std::uint32_t seed) : sentences_(seed), rng_(seed) {
+  Speech(double ahead, std::uint32_t seed, double spokenRms = 0.0)
+      : sentences_(seed), rng_(seed), spokenRms_(spokenRms) {
     char dirTemplate[] = "/tmp/zant-speech.XXXXXX";
     if (!mkdtemp(dirTemplate)) {
       failed_ = true;
@@ -294,16 +320,17 @@ class Speech : public Source {
                                 std::to_string(uniform(10, 90)) + " -g " + std::to_string(uniform(0, 6)) + " -w " +
                                 wav + " -f " + text + " >/dev/null 2>&1";
     // Louder and quieter speakers.
-    const double gain = std::pow(10.0, std::uniform_real_distribution<double>(-30.0, 6.0)(rng_) / 20.0);
+    double gain = std::pow(10.0, std::uniform_real_distribution<double>(-30.0, 6.0)(rng_) / 20.0);
     const std::size_t before = samples_.size();
-    const std::string fault =
-        std::system(command.c_str()) != 0
-            ? "espeak-ng failed"
-            : readAudioFile(wav, kSampleRate, [&](std::span<const std::int16_t> s) {
-                for (const std::int16_t v : s)
-                  samples_.push_back(std::int16_t(std::clamp(std::lrint(gain * v), -32768L, 32767L)));
-              });
-    if (!fault.empty() || samples_.size() == before) {
+    const std::string fault = std::system(command.c_str()) != 0
+                                  ? "espeak-ng failed"
+                                  : readAudioFile(wav, kSampleRate, [&](std::span<const std::int16_t> s) {
+                                      samples_.insert(samples_.end(), s.begin(), s.end());
+                                    });
+    const std::span<std::int16_t> piece = std::span(samples_).subspan(before);
+    if (spokenRms_ > 0) gain = spokenRms_ / std::max(spokenLevel(piece), 1.0);
+    for (std::int16_t& v : piece) v = std::int16_t(std::clamp(std::lrint(gain * v), -32768L, 32767L));
+    if (!fault.empty() || piece.empty()) {
       std::fprintf(stderr, "speech: %s (voice %s)\n", fault.empty() ? "espeak-ng said nothing" : fault.c_str(),
                    voice.c_str());
       failed_ = true;
@@ -313,8 +340,29 @@ class Speech : public Source {
     speaking_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
 
+  // The RMS over the 20 ms frames that are spoken: those no more than
+  // 20 dB below the piece's own RMS (the pauses between words and
+  // sentences left out).
+  static double spokenLevel(std::span<const std::int16_t> piece) {
+    constexpr std::size_t kFrame = std::size_t(0.020 * kSampleRate);
+    double all = 0;
+    for (const std::int16_t v : piece) all += double(v) * v;
+    const double least = 0.01 * all / double(std::max<std::size_t>(piece.size(), 1));
+    double spoken = 0;
+    std::size_t count = 0;
+    for (std::size_t f = 0; f + kFrame <= piece.size(); f += kFrame) {
+      double e = 0;
+      for (std::size_t i = f; i < f + kFrame; ++i) e += double(piece[i]) * piece[i];
+      if (e / kFrame < least) continue;
+      spoken += e;
+      count += kFrame;
+    }
+    return count ? std::sqrt(spoken / double(count)) : 0.0;
+  }
+
   SentenceMaker sentences_;
   std::mt19937 rng_;
+  double spokenRms_ = 0;  // each piece's spoken RMS; 0: a loudness of its own
   std::filesystem::path dir_;
   // Spoken and not yet given out, from next_ on.
   std::vector<std::int16_t> samples_;

@@ -4,17 +4,20 @@
 // own (its own phase and frequency error), lengths off the block grid,
 // pauses at the switch, shaped edges, unequal levels, distortion; and on
 // the way a receiver's level wander, dropouts, mains hum, an emphasis
-// tilt, slow frequency wander. A table of conditions (otherConditions())
+// tilt, slow frequency wander, speech on the channel under the calls
+// (spoken by espeak-ng, false_inputs.h). A table of conditions (otherConditions())
 // drives the tests in recogniser_other_encoders_test.cpp and
 // bench/bench_decode_conditions; each call remembers what was really sent,
 // so that errors are measured against it.
 #include "decode_support.h"
+#include "false_inputs.h"
 
 #include <array>
 #include <cmath>
 #include <numbers>
 #include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,9 @@ struct Condition {
   double emphasis = 0.0;   // +1: 75 µs pre-emphasis left on; −1: de-emphasis without it
   double wander = 0.0;     // slow frequency wander, peak relative
   double wanderHz = 0.0;
-  bool random = false;  // each call draws its own of everything above within the tolerated limits
+  double speechDb = -200.0;  // speech all along, its RMS over the spoken stretches against a console tone's
+  bool random = false;       // each call draws its own of everything above within the tolerated limits
+  bool held = true;          // held to the targets by the tests (else only measured: not yet tolerated)
 };
 
 inline void PrintTo(const Condition& c, std::ostream* os) { *os << c.name; }
@@ -74,6 +79,11 @@ inline std::vector<Condition> otherConditions() {
       {.name = "de_emphasis", .emphasis = -1},
       {.name = "wander_0p02pct", .wander = 0.0002, .wanderHz = 0.5},
       {.name = "wander_0p05pct", .wander = 0.0005, .wanderHz = 0.5},
+      // Speech under the calls is not yet tolerated (a vowel stronger than
+      // the call beside it still makes it doubtful; a mixed call's tone
+      // broken up by speech leaves its 3300 Hz part to be taken for the
+      // pilot stream): measured only.
+      {.name = "speech_m6dB", .speechDb = -6, .held = false},
       {.name = "combined_random", .random = true},
   };
 }
@@ -200,12 +210,24 @@ inline void applyChannel(std::vector<double>& x, const Condition& c, double gain
   }
 }
 
+// Speech from the first sample to the last, each piece at the RMS given
+// over its spoken stretches.
+inline void addSpeech(std::vector<double>& x, double spokenRms, std::uint32_t seed) {
+  Speech speech(double(x.size()) / kSampleRate, seed, spokenRms);
+  if (speech.failed()) throw std::runtime_error("espeak-ng did not speak the speech under the calls");
+  std::vector<double> said(x.size());
+  speech.fill(said);
+  for (std::size_t n = 0; n < x.size(); ++n) x[n] += said[n];
+}
+
 // A recording of every sequence as the condition makes it, in white noise
 // at an SNR (against a console tone, as noisyRecording); fills in the
 // starts and what was sent.
 inline std::vector<double> otherRecording(std::vector<Sent>& seqs, std::vector<SentOther>& sent, const Condition& c,
                                           double snrDb, std::uint32_t seed, std::int64_t gap = 8000) {
-  const double gain = gainForSnr(snrDb);
+  // Under speech the calls sound at −12 dBFS: the speech's peaks stand
+  // well above its RMS, and the sum is not to clip.
+  const double gain = gainForSnr(snrDb) * (c.speechDb > -150 ? 0.3 : 1.0);
   std::mt19937 rng(seed);
   std::vector<double> x;
   sent.clear();
@@ -221,6 +243,7 @@ inline std::vector<double> otherRecording(std::vector<Sent>& seqs, std::vector<S
     sent.push_back(appendOther(x, s.seq, own, gain, rng));
   }
   appendSilence(x, gap);
+  if (c.speechDb > -150) addSpeech(x, std::sqrt(gain * gain * tonePower()) * std::pow(10.0, c.speechDb / 20.0), seed);
   applyChannel(x, c, gain, seed);
   addWhiteNoise(x, gain * gain * tonePower() / std::pow(10.0, snrDb / 10.0), seed + 1);
   return x;

@@ -52,6 +52,30 @@ INSTANTIATE_TEST_SUITE_P(Snr, RecogniserNoise,
                                            NoiseCase{0, 1.0, {1006, 1040, 1093}, "snr0Found"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two calls of the large sweep at 10 dB (seed 1022): a line opened on the
+// noise after the first call's 1547 Hz tone, searched back over that tone,
+// ends 35 ms before the next call, inside the pause another encoder may
+// leave between two tones. It is the rest of a tone already reported and
+// must not make the next call doubtful. Only the stretch of the recording
+// around the two is fed, from a spectrum boundary of the whole (where the
+// hops fall decides which lines open).
+TEST(RecogniserSweepFound, RestOfAReportedToneBeforeTheNextCall) {
+  std::vector<Sent> seqs = sendable();
+  const std::vector<std::int16_t> all = toSamples(noisyRecording(seqs, 8000, 10.0, 1022));
+  const std::size_t first = 94;
+  ASSERT_GT(seqs.size(), first + 2);
+  ASSERT_TRUE(seqs[first].kind == Kind::Channel && seqs[first].number == 27 && seqs[first].modes == 4u);
+  ASSERT_TRUE(seqs[first + 1].kind == Kind::Channel && seqs[first + 1].number == 28 && seqs[first + 1].modes == 4u);
+  const std::int64_t from = (seqs[first].start - 4000) / Recogniser::kHop * Recogniser::kHop;
+  const std::int64_t to = seqs[first + 2].start - 4000;
+  const std::vector<std::int16_t> part(all.begin() + from, all.begin() + to);
+  std::vector<Sent> two(seqs.begin() + std::ptrdiff_t(first), seqs.begin() + std::ptrdiff_t(first + 2));
+  for (Sent& s : two) s.start -= from;
+  const Score s = score(recognise(part), two);
+  EXPECT_EQ(s.right, 2);
+  EXPECT_EQ(s.wrong + s.extra + s.duplicated + s.unknown, 0);
+}
+
 // A clock shift of up to 1 % either way: the same calls, measured at the
 // shifted frequencies.
 TEST(RecogniserShift, OnePercentEitherWay) {
@@ -152,6 +176,52 @@ TEST(RecogniserPilot, CallBesideThePilotStream) {
   // Where the sum clips, the pilot's level dips: its mean is within a dB.
   EXPECT_NEAR(got[1].tones[0].dbfs, 20 * std::log10(20000.0 / 32767.0), 1.0);
 }
+
+// The pilot stream through a receiver whose level wanders (its AGC, up to
+// ±3 dB at up to 2 Hz): still the pilot stream, its start to 2 ms. The same
+// wander on a 3300 Hz overtone of a note that sounds with it: never the
+// pilot stream.
+struct PilotWanderCase {
+  const char* name;
+  double db, hz, snrDb;
+  bool overtone;  // the 3300 Hz tone is the second harmonic of a 1650 Hz note
+};
+
+class RecogniserPilotWander : public ::testing::TestWithParam<PilotWanderCase> {};
+
+TEST_P(RecogniserPilotWander, PilotOnlyWhenNothingSoundsBelowIt) {
+  const PilotWanderCase c = GetParam();
+  const std::int64_t at = 11025;
+  for (const int blocks : {12, 40, 75}) {
+    std::vector<double> x(std::size_t(at), 0.0);
+    addPilotStream(x, at, blocks);
+    x.resize(x.size() + 22050, 0.0);
+    if (c.overtone)
+      for (std::int64_t n = at; n < at + blocks * 1024; ++n)
+        x[std::size_t(n)] += 2.0 * 20000.0 * std::sin(2.0 * std::numbers::pi * 1650.0 * double(n) / kSampleRate);
+    for (std::size_t n = 0; n < x.size(); ++n)
+      x[n] *= std::pow(10.0, c.db / 20.0 * (std::sin(2.0 * std::numbers::pi * c.hz * double(n) / kSampleRate) - 1.0));
+    addWhiteNoise(x, 0.5 * 20000.0 * 20000.0 / std::pow(10.0, c.snrDb / 10.0), std::uint32_t(blocks));
+    int pilots = 0;
+    for (const Record& r : recognise(toSamples(x))) {
+      SCOPED_TRACE(toJson(r));
+      ASSERT_TRUE(r.kind == Kind::Pilot || r.kind == Kind::Unknown);
+      if (r.kind != Kind::Pilot) continue;
+      ++pilots;
+      EXPECT_NEAR(r.start, double(at) / kSampleRate, 0.002);
+    }
+    EXPECT_EQ(pilots, c.overtone ? 0 : 1) << blocks << " blocks";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Agc, RecogniserPilotWander,
+                         ::testing::Values(PilotWanderCase{"agc1dB1Hz", 1, 1, 20, false},
+                                           PilotWanderCase{"agc3dB2Hz", 3, 2, 20, false},
+                                           PilotWanderCase{"agc3dB0p5Hz", 3, 0.5, 20, false},
+                                           PilotWanderCase{"agc3dB2HzAt6dB", 3, 2, 6, false},
+                                           PilotWanderCase{"overtoneAgc3dB2Hz", 3, 2, 20, true},
+                                           PilotWanderCase{"overtoneAgc3dB0p5Hz", 3, 0.5, 20, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A call cut by the next action (the output resets and the next sequence
 // follows at once or a few tens of samples later): the second is

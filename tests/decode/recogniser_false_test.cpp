@@ -1,6 +1,8 @@
 // Sound that holds no call gives no record other than "unknown": half an
-// hour each of white noise, pink noise, music-like sound and speech (the
-// false-call rate over a hundred hours is bench/bench_decode_false).
+// hour each of white, pink and brown noise, music-like sound and speech
+// (the false-call rate over a hundred hours is bench/bench_decode_false).
+// Noise gives none at all: "unknown" is for steady tones, not for the
+// wanderings of coloured noise.
 #include "decode_support.h"
 #include "false_inputs.h"
 
@@ -15,6 +17,7 @@ namespace {
 struct FalseCase {
   const char* name;
   std::function<std::unique_ptr<Source>(double seconds)> make;
+  bool noise = false;  // no record at all, unknown neither
 };
 
 class RecogniserNoFalseReport : public ::testing::TestWithParam<FalseCase> {};
@@ -26,6 +29,7 @@ TEST_P(RecogniserNoFalseReport, OnlyUnknown) {
   Recogniser recogniser([&](const Record& r) {
     if (r.kind == Kind::Unknown) {
       ++unknown;
+      if (GetParam().noise) ADD_FAILURE() << "noise taken for a steady tone: " << toJson(r);
       return;
     }
     ADD_FAILURE() << toJson(r);
@@ -44,8 +48,9 @@ TEST_P(RecogniserNoFalseReport, OnlyUnknown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RecogniserNoFalseReport,
-    ::testing::Values(FalseCase{"white", [](double) { return std::make_unique<WhiteNoise>(21); }},
-                      FalseCase{"pink", [](double) { return std::make_unique<PinkNoise>(22); }},
+    ::testing::Values(FalseCase{"white", [](double) { return std::make_unique<WhiteNoise>(21); }, true},
+                      FalseCase{"pink", [](double) { return std::make_unique<PinkNoise>(22); }, true},
+                      FalseCase{"brown", [](double) { return std::make_unique<BrownNoise>(25); }, true},
                       FalseCase{"music", [](double) { return std::make_unique<MusicLike>(23); }},
                       // Notes whose overtones lie near 3300 Hz (C#6, G#6, G#5, and
                       // C#4 and C#5 doubling C#6): never the pilot stream.

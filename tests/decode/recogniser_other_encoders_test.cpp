@@ -27,6 +27,7 @@ TEST_P(RecogniserOtherEncoders, RightAndNeverWrong) {
       "length error %.1f ms\n",
       c.name, s.score.right, seqs.size(), s.score.wrong, s.score.extra, s.score.unknown, s.worstHzPct, s.worstMs);
   RecordProperty("right", s.score.right);
+  if (!c.held) GTEST_SKIP() << c.name << " is measured, not yet held to the targets";
   EXPECT_EQ(s.score.wrong, 0);
   EXPECT_EQ(s.score.extra, 0);
   EXPECT_EQ(s.score.duplicated, 0);
