@@ -98,6 +98,8 @@ PlanRuns::PlanRuns(TForm1& form, Recording* recording, QString planDir, std::str
     if (runner_) runner_->tick();
     refresh();
   });
+  lead_.setInterval(20);
+  connect(&lead_, &QTimer::timeout, this, &PlanRuns::leadTick);
 }
 
 PlanRuns::~PlanRuns() {
@@ -141,9 +143,26 @@ bool PlanRuns::start(check::Plan plan, std::unique_ptr<check::ReportSink> report
   runner_->onStepEnded = [this](std::size_t i) { stepEnded(i); };
   runner_->onEnded = [this] { runEnded(); };
   placeWindow();
+  stoppedInLead_ = false;
+  if (recordingOurs_) {
+    leadSince_ = std::chrono::steady_clock::now();
+    lead_.start();
+    return true;
+  }
   runner_->start();
   refresh();
   return true;
+}
+
+void PlanRuns::leadTick() {
+  // A capture that delivers nothing does not hold the run for long: its
+  // steps will say what they did not hear.
+  constexpr auto kLongest = std::chrono::seconds(3);
+  const bool recorded = !recording_->running() || recording_->recordedSeconds() >= kLeadSeconds;
+  if (!recorded && std::chrono::steady_clock::now() - leadSince_ < kLongest) return;
+  lead_.stop();
+  runner_->start();
+  refresh();
 }
 
 std::optional<scpi::Instrument::CheckRefusal> PlanRuns::startNamed(const std::string& name) {
@@ -178,6 +197,13 @@ bool PlanRuns::answer(bool yes) {
 }
 
 void PlanRuns::stop() {
+  if (lead_.isActive()) {
+    // Stopped before its first step: nothing was sent, no step ran.
+    lead_.stop();
+    stoppedInLead_ = true;
+    runEnded();
+    return;
+  }
   if (!running()) return;
   runner_->stop();
   refresh();
@@ -204,7 +230,7 @@ void PlanRuns::runEnded() {
   timer_.stop();
   info_.started = runner_->startedAt();
   info_.ended = runner_->endedAt();
-  info_.stopped = runner_->stopped();
+  info_.stopped = runner_->stopped() || stoppedInLead_;
   if (recordingOurs_ && recording_) {
     recording_->stop();
     // The report draws its pictures from the whole recording.
@@ -219,7 +245,7 @@ void PlanRuns::runEnded() {
   const bool pass = check::overallVerdict(runner_->outcomes()) == check::Verdict::Pass;
   if (window_) {
     for (std::size_t i = 0; i < runner_->outcomes().size(); ++i) window_->showStep(i, runner_->outcomes()[i], false);
-    window_->showVerdict(pass ? check::Verdict::Pass : check::Verdict::Fail, runner_->stopped());
+    window_->showVerdict(pass ? check::Verdict::Pass : check::Verdict::Fail, info_.stopped);
   }
   // After the window has it: a handler may close the console.
   emit ended(pass);
@@ -264,7 +290,7 @@ void PlanRuns::placeWindow() {
 
 std::string PlanRuns::state() const {
   if (!runner_) return "IDLE";
-  if (runner_->done()) return passed() ? "PASS" : "FAIL";
+  if (runner_->done() || stoppedInLead_) return passed() ? "PASS" : "FAIL";
   return runner_->asking() ? "ASKING" : "RUNNING";
 }
 
@@ -276,7 +302,7 @@ scpi::Instrument::CheckStep PlanRuns::step() const {
 
 std::string PlanRuns::resultJson() const {
   if (!runner_) return "{}";
-  return check::runJson(runner_->plan(), runner_->outcomes(), state(), runner_->stopped());
+  return check::runJson(runner_->plan(), runner_->outcomes(), state(), runner_->stopped() || stoppedInLead_);
 }
 
 bool PlanRuns::passed() const {

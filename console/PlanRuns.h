@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,7 +65,7 @@ class PlanRuns : public QObject {
   std::string state() const;
   scpi::Instrument::CheckStep step() const;
   std::string resultJson() const;
-  bool running() const { return runner_ && runner_->started() && !runner_->done(); }
+  bool running() const { return lead_.isActive() || (runner_ && runner_->started() && !runner_->done()); }
   // Whether the last run has ended and every step of it passed.
   bool passed() const;
   CheckWindow* window() const { return window_.get(); }
@@ -79,6 +80,7 @@ class PlanRuns : public QObject {
   void stepStarted(std::size_t index);
   void stepEnded(std::size_t index);
   void runEnded();
+  void leadTick();
   void refresh();
   void armTimer();
   void placeWindow();
@@ -96,6 +98,14 @@ class PlanRuns : public QObject {
   bool recordingOurs_ = false;  // the run started the recording, and stops it
   std::unique_ptr<CheckWindow> window_;
   QTimer timer_;
+  // A recorded run's first step waits for this much of its recording:
+  // a reader of the file (zant-decode, the report's pictures) needs sound
+  // before a call's first tone, and the file starts with the next block
+  // the capture hands on.
+  static constexpr double kLeadSeconds = 0.5;
+  QTimer lead_;  // looks every 20 ms whether the lead is recorded
+  std::chrono::steady_clock::time_point leadSince_;
+  bool stoppedInLead_ = false;
 };
 
 }  // namespace zant

@@ -94,8 +94,10 @@ TEST_F(PlanRunsTest, ReportGetsEveryStepTheRunAndItsRecording) {
                           std::move(owned)));
   EXPECT_TRUE(recording->running());
   EXPECT_EQ(recording->file(), path);
-  // The click's own status text: mode 1's channel 27.
-  EXPECT_EQ(form->ILSegmentText1->Text(), " 27 1071/1479");
+  // The click's own status text, mode 1's channel 27, once the recording
+  // holds the lead before the first call.
+  EXPECT_TRUE(
+      waitUntil([&] { return form->ILSegmentText1->Text() == " 27 1071/1479"; }, std::chrono::seconds(3), Events::Run));
   ASSERT_TRUE(waitUntil([&] { return ended; }, std::chrono::seconds(10), Events::Run));
   EXPECT_TRUE(passed);
   EXPECT_EQ(runs->state(), "PASS");
@@ -103,6 +105,9 @@ TEST_F(PlanRunsTest, ReportGetsEveryStepTheRunAndItsRecording) {
   ASSERT_EQ(report->steps.size(), 2u);
   EXPECT_EQ(report->steps[0].first, 0u);
   EXPECT_EQ(report->steps[1].first, 1u);
+  // Half a second of the recording before the first call.
+  ASSERT_TRUE(report->steps[0].second.recordingStartS);
+  EXPECT_NEAR(*report->steps[0].second.recordingStartS, 0.5, 0.1);
   const check::StepOutcome& wait = report->steps[1].second;
   ASSERT_TRUE(wait.recordingStartS && wait.recordingEndS);
   EXPECT_NEAR(*wait.recordingEndS - *wait.recordingStartS, 0.5, 0.2);
@@ -117,6 +122,28 @@ TEST_F(PlanRunsTest, ReportGetsEveryStepTheRunAndItsRecording) {
   EXPECT_GE(*report->finished->ended - *report->finished->started, 500000);
   EXPECT_EQ(report->outcomes.size(), 2u);
   EXPECT_TRUE(QFileInfo(QString::fromStdString(path)).size() > 0);
+}
+
+TEST_F(PlanRunsTest, StopWhileTheRecordingLeadsSendsNothing) {
+  Kept kept;
+  const std::string path = dir.filePath("recording.flac").toStdString();
+  bool ended = false;
+  QObject::connect(runs.get(), &PlanRuns::ended, [&](bool) { ended = true; });
+  ASSERT_TRUE(
+      runs->start(plan("mode = 1\n[[step]]\nsend = \"channel 27\"\n"), std::make_unique<KeptReport>(path, kept)));
+  EXPECT_TRUE(runs->running());
+  EXPECT_FALSE(runs->start(plan("[[step]]\nwait = 1\n")));  // one at a time, lead or not
+  runs->window()->stopButton()->click();
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(runs->running());
+  EXPECT_EQ(runs->state(), "FAIL");
+  EXPECT_FALSE(recording->running());
+  ASSERT_TRUE(kept.finished.has_value());
+  EXPECT_TRUE(kept.finished->stopped);
+  ASSERT_EQ(kept.outcomes.size(), 1u);
+  EXPECT_EQ(kept.outcomes[0].verdict, check::Verdict::NotRun);
+  // Nothing was clicked: the status line is still the start-up one.
+  EXPECT_NE(form->ILSegmentText1->Text(), " 27 1071/1479");
 }
 
 TEST_F(PlanRunsTest, StopButtonEndsTheRun) {
