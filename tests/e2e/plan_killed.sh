@@ -17,7 +17,7 @@ done
 # The file keeps what came more than a second before the kill: the call is
 # on it once the recorder has written its end.
 until "$DECODE" --json "$report/recording.flac" 2>/dev/null | grep -q '"channel":12'; do
-  [ "$SECONDS" -lt "$deadline" ] || { cp -r "$report" /tmp/dbgreport; fail "the call never reached recording.flac"; }
+  [ "$SECONDS" -lt "$deadline" ] || fail "the call never reached recording.flac"
   sleep 0.2
 done
 kill -9 "$ZANT_PID"
