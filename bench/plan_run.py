@@ -1,12 +1,14 @@
 """Driver of bench/plan_run.sh: one console, one client, one condition.
-  plan_run.py ZANT PORT run|journal
+  plan_run.py ZANT PORT run|journal|report
 run: zant --run receiver-mode-0 --exit-when-done --scpi, every question
 answered YES over SCPI as soon as it is asked; prints the run's seconds (the
 first RUNNING or ASKING seen to PASS) and the console's CPU seconds over
 that time. journal: zant --journal --scpi sent the same 28 channel calls,
 each followed by the same queries every 10 ms as the run's client makes
 while the call plays, then *OPC?, as the baseline; prints its seconds and CPU seconds likewise. A failure prints
-FAILED and exits non-zero."""
+FAILED and exits non-zero. report: the run with --report into a new
+folder; prints the seconds from its start to the console's exit (the
+report written) and the report's size in bytes, all files and the PDF."""
 import os
 import socket
 import subprocess
@@ -60,10 +62,14 @@ class Client:
 
 
 args = ["--scpi=127.0.0.1:%d" % PORT]
-args += ["--run", "receiver-mode-0", "--exit-when-done"] if MODE == "run" else ["--journal"]
+args += ["--run", "receiver-mode-0", "--exit-when-done"] if MODE in ("run", "report") else ["--journal"]
+if MODE == "report":
+    import tempfile
+    report_dir = os.path.join(tempfile.mkdtemp(prefix="zant-bench-report."), "report")
+    args += ["--report", report_dir]
 proc = subprocess.Popen([ZANT] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 c = Client()
-if MODE == "run":
+if MODE in ("run", "report"):
     # --exit-when-done closes the console, and the connection, as soon as
     # the run has ended: its end is the last answer's effect, or PASS.
     start, state = None, ""
@@ -86,6 +92,16 @@ if MODE == "run":
     rc = proc.wait(timeout=20)
     if rc != 0:
         failed(f"exit code {rc}")
+    if MODE == "report":
+        # Start to the report on the disk: the console exits once it is written.
+        end = time.monotonic()
+        names = sorted(os.listdir(report_dir))
+        if names != ["recording.flac", "report.csv", "report.json", "report.pdf"]:
+            failed(f"the report holds {names}")
+        size = sum(os.path.getsize(os.path.join(report_dir, n)) for n in names)
+        pdf = os.path.getsize(os.path.join(report_dir, "report.pdf"))
+        print(f"{end - start:.3f} {size} {pdf}")
+        sys.exit(0)
 else:
     channels = [n for n in range(1, 31) if n not in (27, 28)]
     c.query("MODE 0;*OPC?")

@@ -4,7 +4,8 @@
 # console's CPU meanwhile, against the baseline of the console with
 # --journal sent the same 28 calls over SCPI; ROUNDS rounds, the two
 # alternating which goes first; medians of the seconds, of the CPU shares
-# and of the ratio run/baseline per round.
+# and of the ratio run/baseline per round; then one run with --report: its
+# start to the report written, and the report's size.
 #   bench/plan_run.sh [ROUNDS=5]
 # Programs from $ZANT_BUILD (default build/): zant.
 set -euo pipefail
@@ -41,3 +42,12 @@ ratio = statistics.median((r[1] / r[0]) / (r[3] / r[2]) for r in rows)
 print(f"receiver-mode-0 (28 channels): {run_s:.1f} s start to end (median of {len(rows)})")
 print(f"CPU during the run {run_cpu:.1f} %, with --journal and the same calls {base_cpu:.1f} %, ratio {ratio:.2f} (medians)")
 '
+# Once more with its report: start to the report on the disk, and its size.
+report=$(one report) || true
+if [[ $report == FAILED* || -z $report ]]; then
+  echo "receiver-mode-0 with --report: $report"
+  echo FAILED
+  exit 1
+fi
+read -r secs bytes pdf <<<"$report"
+echo "receiver-mode-0 with --report: $secs s start to report written; report $bytes bytes (PDF $pdf)"
