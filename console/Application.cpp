@@ -6,6 +6,7 @@
 #include "audiofile/SoundFileWriter.h"
 #include "console/CallRecords.h"
 #include "console/CloseOnSignal.h"
+#include "console/DeviceChoice.h"
 #include "console/Options.h"
 #include "console/Recording.h"
 #include "console/RemoteControl.h"
@@ -62,6 +63,9 @@ int runConsole(int argc, char** argv) {
   QApplication::setApplicationName("ZANT");
   installFontSubstitutes();
   const CloseOnSignal closeOnSignal;
+  // The output and input: named, remembered or the server's defaults; one
+  // an option names that the server lacks ends start-up.
+  if (!applyDeviceChoice(options)) return 1;
   // Declared before the window so that they go after it: the capture,
   // stopped with the window, still ends the recogniser's stream, and what
   // the recogniser delivers meanwhile still finds its outputs.

@@ -134,6 +134,15 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
                                      "Puts the recordings started from the journal window or by SCPI clients "
                                      "(MMEMory:RECord:STARt) in DIR (without it the working directory).",
                                      "DIR");
+  const QCommandLineOption sink("sink",
+                                "Plays the calls and the pilot on the sound server's output NAME (a sink, as "
+                                "'pactl list short sinks' names it) instead of the remembered or default one.",
+                                "NAME");
+  const QCommandLineOption source("source",
+                                  "Records, shows and recognises the server's input NAME (a source, as 'pactl list "
+                                  "short sources' names it) instead of the remembered or default one; while it is "
+                                  "away the capture pauses.",
+                                  "NAME");
   parser.addOption(help);
   const QCommandLineOption version = parser.addVersionOption();
   parser.addOption(printCalls);
@@ -142,6 +151,8 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   parser.addOption(remoteClients);
   parser.addOption(record);
   parser.addOption(recordDir);
+  parser.addOption(sink);
+  parser.addOption(source);
   const bool parsed = parser.parse(withPrintCallsValue(withScpiValue(withoutQtOptions(arguments))));
   const QString format = parsed && parser.isSet(printCalls) ? parser.value(printCalls) : QString("json");
   const bool badFormat = format != "json" && format != "csv";
@@ -157,7 +168,10 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
     badClients = !number || text.startsWith('+') || clients < 1 || clients > scpi::kMostClients;
   }
   const bool clientsAlone = parsed && parser.isSet(remoteClients) && !parser.isSet(remote);
-  const QString recordFault = parsed ? recordingFault(parser, record, recordDir) : QString();
+  QString recordFault = parsed ? recordingFault(parser, record, recordDir) : QString();
+  for (const QCommandLineOption* device : {&sink, &source})
+    if (recordFault.isEmpty() && parsed && parser.isSet(*device) && parser.value(*device).trimmed().isEmpty())
+      recordFault = "--" + device->names().first() + ": want a device name";
   if (!parsed || !parser.positionalArguments().isEmpty() || badAddress || badClients || clientsAlone || badFormat ||
       !recordFault.isEmpty()) {
     const QString why = !parsed                  ? parser.errorText()
@@ -193,6 +207,8 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   options->scpiClients = clients;
   options->record = parser.value(record);
   options->recordDir = parser.value(recordDir);
+  options->sink = parser.value(sink);
+  options->source = parser.value(source);
   return true;
 }
 

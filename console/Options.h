@@ -27,6 +27,11 @@ struct ConsoleOptions {
   // (empty: the working directory).
   QString record;
   QString recordDir;
+  // The output (sink) and input (source) of the sound server for this run,
+  // by name; empty: the one remembered from the devices dialog, else the
+  // server's default.
+  QString sink;
+  QString source;
   // Whether recordings can be made: asked for at start-up, or from the
   // journal window or a remote client.
   bool wantsRecording() const { return !record.isEmpty() || journal || scpi.has_value(); }
@@ -44,7 +49,7 @@ struct ConsoleOptions {
 // an unknown option, a --print-calls value other than json or csv, a stray
 // argument, a --scpi value that is no address, a --scpi-clients value that is
 // no count (or comes without --scpi), a --record file of no format it writes
-// or a --record-dir that is no folder prints the usage on standard error and sets it
+// or a --record-dir that is no folder, an empty --sink or --source prints the usage on standard error and sets it
 // to 2. Returns false when the program
 // is to exit with *exitCode.
 bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, int* exitCode);
