@@ -77,6 +77,11 @@ class Instrument {
   // it so far.
   virtual std::string recordingFile() const { return {}; }
   virtual double recordedSeconds() const { return 0.0; }
+  // Installs the function called when a running recording stops because
+  // its file could not be written (a full disk, a lost file system), with
+  // a line naming the file and the reason; nullptr removes it. Called on
+  // the user-interface thread.
+  virtual void watchRecordingFailures(std::function<void(const std::string& detail)> notice) { (void)notice; }
   // Whether any client is connected now, said each time that changes: a
   // script driving the instrument expects its commands to sound as
   // promptly as a click.

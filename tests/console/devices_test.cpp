@@ -1,0 +1,173 @@
+// Devices chosen by name, against a null sink of its own loaded on the
+// private server (and unloaded again): the devices dialog lists the
+// server's outputs and inputs by description, says which input records
+// which output, follows a device being added and removed while it is open,
+// and saves the choice; the capture on a named input that is unloaded
+// hands nothing on until it is loaded again, and the journal says both.
+#include "audio/PulseContext.h"
+#include "console/CallRecords.h"
+#include "console/DeviceChoice.h"
+#include "console/DevicesDialog.h"
+#include "console/JournalWindow.h"
+#include "console/Options.h"
+#include "monitor/ALAudioIn.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace zant::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// pactl against the private server; its standard output, trimmed.
+QString pactl(const QStringList& arguments, bool* ok = nullptr) {
+  QProcess p;
+  p.start("pactl", arguments);
+  const bool done = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (ok) *ok = done;
+  return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// A null sink loaded for one test and unloaded at its end, whatever happens.
+class ExtraSink {
+ public:
+  ExtraSink(const QString& name, const QString& description) : name_(name), description_(description) { load(); }
+  ~ExtraSink() { unload(); }
+  void load() {
+    bool ok = false;
+    module_ = pactl({"load-module", "module-null-sink", "sink_name=" + name_, "rate=22050", "channels=1",
+                     "format=s16le", "sink_properties=device.description=" + description_},
+                    &ok);
+    if (!ok) module_.clear();
+  }
+  void unload() {
+    if (!module_.isEmpty()) pactl({"unload-module", module_});
+    module_.clear();
+  }
+  bool loaded() const { return !module_.isEmpty(); }
+
+ private:
+  QString name_;
+  QString description_;
+  QString module_;
+};
+
+// The row of the list whose device has this name, or -1.
+int rowOf(const QListWidget& list, const QString& name) {
+  for (int i = 0; i < list.count(); ++i)
+    if (list.item(i)->data(Qt::UserRole).toString() == name) return i;
+  return -1;
+}
+
+// How many colours the widget shows where it is drawn: a list with its rows
+// of text has many, an empty one a few.
+int colours(QWidget& widget) {
+  const QImage image = widget.grab().toImage();
+  QSet<QRgb> seen;
+  for (int y = 0; y < image.height(); y += 1)
+    for (int x = 0; x < image.width(); x += 1) seen.insert(image.pixel(x, y));
+  return int(seen.size());
+}
+
+TEST(DevicesDialog, ListsTheServersDevicesAndFollowsOneAddedAndRemoved) {
+  // The dialog saves into a settings folder of this test's own.
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const DeviceChoice before = rememberedDevices();
+  ASSERT_EQ(sound::PulseContext::instance().connect(), 0);
+  DevicesDialog dialog;
+  dialog.show();
+  ASSERT_TRUE(waitUntil([&] { return dialog.listings() >= 1; }, 5s, Events::Run)) << "no list from the server";
+  // The default first, the private server's sink by its description, its
+  // monitor as the sound of that output.
+  EXPECT_EQ(dialog.outputs()->item(0)->data(Qt::UserRole).toString(), QString());
+  const int sink = rowOf(*dialog.outputs(), "zant_sink");
+  ASSERT_GE(sink, 1);
+  EXPECT_EQ(dialog.outputs()->item(sink)->text(), "Null Output");
+  const int monitor = rowOf(*dialog.inputs(), "zant_sink.monitor");
+  ASSERT_GE(monitor, 1);
+  EXPECT_TRUE(dialog.inputs()->item(monitor)->text().endsWith("звук выхода «Null Output»"))
+      << dialog.inputs()->item(monitor)->text().toStdString();
+  const int emptyColours = [&] {
+    QListWidget empty;
+    empty.resize(dialog.outputs()->size());
+    return colours(empty);
+  }();
+  EXPECT_GT(colours(*dialog.outputs()), emptyColours + 4) << "the outputs' rows are not drawn";
+
+  // A device that comes while the dialog is open shows up, and goes again.
+  {
+    ExtraSink extra("zant_dialog_card", "Radio-card");
+    ASSERT_TRUE(extra.loaded());
+    ASSERT_TRUE(waitUntil([&] { return rowOf(*dialog.inputs(), "zant_dialog_card.monitor") >= 0; }, 5s, Events::Run))
+        << "the added device is not listed";
+    const int added = rowOf(*dialog.outputs(), "zant_dialog_card");
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(dialog.outputs()->item(added)->text(), "Radio-card");
+    // Chosen and saved: the next start finds it.
+    dialog.outputs()->setCurrentRow(added);
+    dialog.inputs()->setCurrentRow(rowOf(*dialog.inputs(), "zant_dialog_card.monitor"));
+    dialog.save();
+    EXPECT_EQ(rememberedDevices(), (DeviceChoice{"zant_dialog_card", "zant_dialog_card.monitor"}));
+  }
+  // Gone from the server: the choice stays, marked as missing.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const int row = rowOf(*dialog.outputs(), "zant_dialog_card");
+        return row >= 0 && dialog.outputs()->item(row)->text().contains("нет на сервере");
+      },
+      5s, Events::Run))
+      << "the removed device is not marked";
+  EXPECT_EQ(dialog.selected(), (DeviceChoice{"zant_dialog_card", "zant_dialog_card.monitor"}));
+  rememberDevices(before);
+}
+
+TEST(NamedInput, UnloadedPausesTheCaptureAndLoadedAgainResumesItWithJournalLines) {
+  ExtraSink input("zant_input_card", "Input-card");
+  ASSERT_TRUE(input.loaded());
+  sound::PulseContext::instance().chooseDevices({}, "zant_input_card.monitor");
+  struct Restore {
+    ~Restore() { sound::PulseContext::instance().chooseDevices({}, {}); }
+  } restore;
+  TALAudioIn capture;
+  ConsoleOptions options;
+  options.journal = true;
+  CallRecords calls(options, capture);
+  JournalWindow* journal = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* j = qobject_cast<JournalWindow*>(w)) journal = j;
+  ASSERT_NE(journal, nullptr);
+  capture.Start();
+  ASSERT_TRUE(waitUntil([&] { return capture.blocksHandedOn() >= 3; }, 5s)) << "no capture from the named input";
+
+  input.unload();
+  ASSERT_TRUE(waitUntil([&] { return capture.inputAway(); }, 5s)) << "the capture did not see its input go";
+  const std::uint64_t atGone = capture.blocksHandedOn();
+  ASSERT_TRUE(waitUntil([&] { return journal->inputLine()->text().contains("is gone"); }, 5s, Events::Run));
+  EXPECT_TRUE(journal->inputLine()->text().contains("zant_input_card.monitor"));
+  // The default input (the private server's monitor) runs on meanwhile:
+  // nothing of it may reach the capture.
+  EXPECT_EQ(capture.blocksHandedOn(), atGone);
+
+  input.load();
+  ASSERT_TRUE(input.loaded());
+  ASSERT_TRUE(waitUntil([&] { return !capture.inputAway(); }, 5s)) << "the capture did not resume";
+  ASSERT_TRUE(waitUntil([&] { return journal->inputLine()->text().contains("is back"); }, 5s, Events::Run));
+  EXPECT_TRUE(waitUntil([&] { return capture.blocksHandedOn() >= atGone + 3; }, 5s)) << "no blocks after the return";
+  capture.Stop();
+}
+
+}  // namespace
+}  // namespace zant::test
