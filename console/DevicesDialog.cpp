@@ -65,14 +65,16 @@ DevicesDialog::DevicesDialog(QWidget* parent)
   layout->addWidget(outputs_);
   layout->addWidget(new QLabel(QStringLiteral("Вход (осциллограмма, спектр, приём, запись):"), this));
   layout->addWidget(inputs_);
-  auto* when = new QLabel(QStringLiteral("Выбор сохраняется и действует со следующего запуска; "
-                                         "ключи --sink и --source важнее него."),
+  auto* when = new QLabel(QStringLiteral("Выбор сохраняется и действует со следующего запуска.\n"
+                                         "Ключи --sink и --source важнее него."),
                           this);
   when->setWordWrap(true);
   layout->addWidget(when);
   state_->setWordWrap(true);
   layout->addWidget(state_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Save)->setText(QStringLiteral("Сохранить"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     save();
