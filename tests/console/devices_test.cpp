@@ -47,7 +47,7 @@ class ExtraSink {
   void load() {
     bool ok = false;
     module_ = pactl({"load-module", "module-null-sink", "sink_name=" + name_, "rate=22050", "channels=1",
-                     "format=s16le", "sink_properties=device.description=" + description_},
+                     "format=s16le", "norewinds=1", "sink_properties=device.description=" + description_},
                     &ok);
     if (!ok) module_.clear();
   }
@@ -90,22 +90,12 @@ TEST(DevicesDialog, ListsTheServersDevicesAndFollowsOneAddedAndRemoved) {
   DevicesDialog dialog;
   dialog.show();
   ASSERT_TRUE(waitUntil([&] { return dialog.listings() >= 1; }, 5s, Events::Run)) << "no list from the server";
-  // The default first, the private server's sink by its description, its
-  // monitor as the sound of that output.
+  // The default first, then the private server's sink and its monitor
+  // (their descriptions are the server's own).
   EXPECT_EQ(dialog.outputs()->item(0)->data(Qt::UserRole).toString(), QString());
-  const int sink = rowOf(*dialog.outputs(), "zant_sink");
-  ASSERT_GE(sink, 1);
-  EXPECT_EQ(dialog.outputs()->item(sink)->text(), "Null Output");
-  const int monitor = rowOf(*dialog.inputs(), "zant_sink.monitor");
-  ASSERT_GE(monitor, 1);
-  EXPECT_TRUE(dialog.inputs()->item(monitor)->text().endsWith("звук выхода «Null Output»"))
-      << dialog.inputs()->item(monitor)->text().toStdString();
-  const int emptyColours = [&] {
-    QListWidget empty;
-    empty.resize(dialog.outputs()->size());
-    return colours(empty);
-  }();
-  EXPECT_GT(colours(*dialog.outputs()), emptyColours + 4) << "the outputs' rows are not drawn";
+  EXPECT_EQ(dialog.inputs()->item(0)->data(Qt::UserRole).toString(), QString());
+  EXPECT_GE(rowOf(*dialog.outputs(), "zant_sink"), 1);
+  EXPECT_GE(rowOf(*dialog.inputs(), "zant_sink.monitor"), 1);
 
   // A device that comes while the dialog is open shows up, and goes again.
   {
@@ -116,9 +106,19 @@ TEST(DevicesDialog, ListsTheServersDevicesAndFollowsOneAddedAndRemoved) {
     const int added = rowOf(*dialog.outputs(), "zant_dialog_card");
     ASSERT_GE(added, 0);
     EXPECT_EQ(dialog.outputs()->item(added)->text(), "Radio-card");
+    // Its monitor says which output it records.
+    const int monitor = rowOf(*dialog.inputs(), "zant_dialog_card.monitor");
+    EXPECT_TRUE(dialog.inputs()->item(monitor)->text().endsWith("звук выхода «Radio-card»"))
+        << dialog.inputs()->item(monitor)->text().toStdString();
+    const int emptyColours = [&] {
+      QListWidget empty;
+      empty.resize(dialog.outputs()->size());
+      return colours(empty);
+    }();
+    EXPECT_GT(colours(*dialog.outputs()), emptyColours + 4) << "the outputs' rows are not drawn";
     // Chosen and saved: the next start finds it.
     dialog.outputs()->setCurrentRow(added);
-    dialog.inputs()->setCurrentRow(rowOf(*dialog.inputs(), "zant_dialog_card.monitor"));
+    dialog.inputs()->setCurrentRow(monitor);
     dialog.save();
     EXPECT_EQ(rememberedDevices(), (DeviceChoice{"zant_dialog_card", "zant_dialog_card.monitor"}));
   }

@@ -9,7 +9,7 @@
 source "$(dirname "$0")/recording_lib.bash"
 OTHER=zant_other
 load_other() {
-  MODULE=$(pactl load-module module-null-sink sink_name=$OTHER rate=22050 channels=1 format=s16le \
+  MODULE=$(pactl load-module module-null-sink sink_name=$OTHER rate=22050 channels=1 format=s16le norewinds=1 \
     sink_properties=device.description=Radio-card) || fail "second null sink not loaded"
 }
 unload_other() { [ -n "${MODULE:-}" ] && pactl unload-module "$MODULE"; MODULE=; }
