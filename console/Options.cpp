@@ -136,12 +136,13 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
                                      "DIR");
   const QCommandLineOption sink("sink",
                                 "Plays the calls and the pilot on the sound server's output NAME (a sink, as "
-                                "'pactl list short sinks' names it) instead of the remembered or default one.",
+                                "'pactl list short sinks' names it) instead of the one saved in the journal "
+                                "window's devices dialog or the server's default.",
                                 "NAME");
   const QCommandLineOption source("source",
                                   "Records, shows and recognises the server's input NAME (a source, as 'pactl list "
-                                  "short sources' names it) instead of the remembered or default one; while it is "
-                                  "away the capture pauses.",
+                                  "short sources' names it) instead of the one saved in the journal window's "
+                                  "devices dialog or the server's default; while it is away the capture pauses.",
                                   "NAME");
   parser.addOption(help);
   const QCommandLineOption version = parser.addVersionOption();

@@ -17,50 +17,77 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 namespace zant::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// pactl against the private server; its standard output, trimmed.
-QString pactl(const QStringList& arguments, bool* ok = nullptr) {
-  QProcess p;
-  p.start("pactl", arguments);
-  const bool done = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  if (ok) *ok = done;
-  return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
-// A null sink loaded for one test and unloaded at its end, whatever happens.
+// A null sink loaded on the private server for one test and unloaded at its
+// end, whatever happens. Through the console's own connection, not pactl:
+// a child process forked beside the sound thread blinds the thread
+// sanitizer to the hand-overs that follow.
 class ExtraSink {
  public:
-  ExtraSink(const QString& name, const QString& description) : name_(name), description_(description) { load(); }
+  ExtraSink(std::string name, std::string description) : name_(std::move(name)), description_(std::move(description)) {
+    load();
+  }
   ~ExtraSink() { unload(); }
   void load() {
-    bool ok = false;
-    module_ = pactl({"load-module", "module-null-sink", "sink_name=" + name_, "rate=22050", "channels=1",
-                     "format=s16le", "norewinds=1", "sink_properties=device.description=" + description_},
-                    &ok);
-    if (!ok) module_.clear();
+    const std::string arguments = "sink_name=" + name_ + " rate=22050 channels=1 format=s16le norewinds=1 " +
+                                  "sink_properties=device.description=" + description_;
+    module_ = PA_INVALID_INDEX;
+    run([&](pa_context* c, Answer* a) {
+      return pa_context_load_module(c, "module-null-sink", arguments.c_str(), &ExtraSink::onLoaded, a);
+    });
   }
   void unload() {
-    if (!module_.isEmpty()) pactl({"unload-module", module_});
-    module_.clear();
+    if (module_ == PA_INVALID_INDEX) return;
+    const std::uint32_t module = module_;
+    module_ = PA_INVALID_INDEX;
+    run([&](pa_context* c, Answer* a) { return pa_context_unload_module(c, module, &ExtraSink::onUnloaded, a); });
   }
-  bool loaded() const { return !module_.isEmpty(); }
+  bool loaded() const { return module_ != PA_INVALID_INDEX; }
 
  private:
-  QString name_;
-  QString description_;
-  QString module_;
+  struct Answer {
+    bool done = false;
+    ExtraSink* sink = nullptr;
+  };
+  static void onLoaded(pa_context*, std::uint32_t index, void* answer) {
+    auto* a = static_cast<Answer*>(answer);
+    a->sink->module_ = index;
+    a->done = true;
+    sound::PulseContext::instance().signal();
+  }
+  static void onUnloaded(pa_context*, int, void* answer) {
+    static_cast<Answer*>(answer)->done = true;
+    sound::PulseContext::instance().signal();
+  }
+  // Asks the server and waits for its answer, at most five seconds.
+  void run(const std::function<pa_operation*(pa_context*, Answer*)>& ask) {
+    sound::PulseContext& pc = sound::PulseContext::instance();
+    ASSERT_EQ(pc.connect(), 0) << "private sound server not reachable";
+    sound::LoopLock lock;
+    Answer answer{false, this};
+    pa_operation* op = ask(pc.context(), &answer);
+    ASSERT_NE(op, nullptr) << pa_strerror(pa_context_errno(pc.context()));
+    if (!pc.waitUntil([&] { return answer.done; }, 5000)) pa_operation_cancel(op);
+    pa_operation_unref(op);
+  }
+
+  std::string name_;
+  std::string description_;
+  std::uint32_t module_ = PA_INVALID_INDEX;
 };
 
 // The row of the list whose device has this name, or -1.
