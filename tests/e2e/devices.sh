@@ -86,7 +86,11 @@ wait_recorded 1 10
 unload_other
 wait_stderr "input $OTHER.monitor is gone; the capture waits for it and measures nothing else" 1 5
 away=$(lxi_scpi "MMEM:REC:LENG?")
-sleep 1 # the time in which a running capture would have recorded a second
+# A second of the default input goes by, which a stream the server moved
+# there would have recorded.
+e2e_record_start
+e2e_record_wait 44100 0
+e2e_record_stop
 still=$(lxi_scpi "MMEM:REC:LENG?")
 [ "$away" = "$still" ] || fail "the recording grew from $away to $still s while the input was away"
 load_other
