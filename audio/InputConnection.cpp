@@ -4,6 +4,7 @@
 #include "audio/Result.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace zant::sound {
@@ -26,10 +27,34 @@ bool InputConnection::isOpen() const {
 
 void InputConnection::onStreamState(pa_stream* s, void* self) {
   auto* me = static_cast<InputConnection*>(self);
+  const bool wasReady = me->ready_.load(std::memory_order_acquire);
   if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) me->ready_.store(false, std::memory_order_release);
-  if (pa_stream_get_state(s) == PA_STREAM_FAILED)
+  if (pa_stream_get_state(s) == PA_STREAM_FAILED) {
     me->lastError_.store(pa_context_errno(pa_stream_get_context(s)), std::memory_order_relaxed);
+    // A stream on a named input that the server ended while it stayed
+    // connected: that input went away (a lost server fails the context
+    // first, and its listeners take over).
+    if (wasReady && pa_context_get_state(pa_stream_get_context(s)) == PA_CONTEXT_READY) me->deviceGone();
+  }
   PulseContext::instance().signal();
+}
+
+// A server that moves the stream anyway (one that does not honour
+// PA_STREAM_DONT_MOVE) would have it record another input: the stream is
+// ended here, as if the input had gone.
+void InputConnection::onMoved(pa_stream* s, void* self) {
+  auto* me = static_cast<InputConnection*>(self);
+  const char* now = pa_stream_get_device_name(s);
+  if (me->device_.empty() || (now && me->device_ == now)) return;
+  me->ready_.store(false, std::memory_order_release);
+  if (pa_stream_disconnect(s) < 0)
+    std::fprintf(stderr, "zant: record stream not ended: %s\n",
+                 pa_strerror(pa_context_errno(pa_stream_get_context(s))));
+  me->deviceGone();
+}
+
+void InputConnection::deviceGone() {
+  if (!device_.empty() && deviceLost_) deviceLost_();
 }
 
 void InputConnection::onRead(pa_stream*, size_t, void* self) { static_cast<InputConnection*>(self)->readAvailable(); }
@@ -71,6 +96,8 @@ int InputConnection::open(const StreamFormat& format, std::size_t blockSamples, 
   }
   PulseContext& pc = PulseContext::instance();
   LoopLock lock;
+  if (!device && !pc.chosenSource().empty()) device = pc.chosenSource().c_str();
+  device_ = device ? device : "";
   if (device && !sourceExists(pc, device)) {
     lastError_.store(PA_ERR_NOENTITY, std::memory_order_relaxed);
     return PA_ERR_NOENTITY;
@@ -87,12 +114,17 @@ int InputConnection::open(const StreamFormat& format, std::size_t blockSamples, 
   }
   pa_stream_set_state_callback(stream_, &InputConnection::onStreamState, this);
   pa_stream_set_read_callback(stream_, &InputConnection::onRead, this);
+  pa_stream_set_moved_callback(stream_, &InputConnection::onMoved, this);
   // Fragments of one block: the default would deliver 2 s at a time.
   pa_buffer_attr attr;
   attr.maxlength = std::uint32_t(-1);
   attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
   attr.fragsize = std::uint32_t(blockSamples * pa_frame_size(&spec_));
-  const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+  // A named input is never swapped for another: the server would move the
+  // stream to its default when the input goes, and the console would
+  // measure that one without a word.
+  const auto flags =
+      pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED | (device ? PA_STREAM_DONT_MOVE : 0));
   int err = kOk;
   if (pa_stream_connect_record(stream_, device, &attr, flags) < 0) {
     err = pa_context_errno(pc.context());
@@ -156,6 +188,7 @@ void InputConnection::dropStream() {
   if (!stream_) return;
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_stream_set_read_callback(stream_, nullptr, nullptr);
+  pa_stream_set_moved_callback(stream_, nullptr, nullptr);
   if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;

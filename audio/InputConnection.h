@@ -1,5 +1,5 @@
 #pragma once
-// InputConnection: one record stream from the default input device. Empty
+// InputConnection: one record stream from an input device. Empty
 // blocks are queued with addBuffer and fill in the order added, paced by the
 // sound card; each gets one notice, in queue order, when it is full or when
 // reset hands it back unfilled.
@@ -27,9 +27,17 @@ class InputConnection {
   InputConnection& operator=(const InputConnection&) = delete;
 
   // Opens the input for 16-bit PCM (device: a source name, or null for the
-  // system's default); recording waits for start(). Undoes its partial work
-  // on failure.
+  // one chosen for the run, PulseContext::chooseDevices, else the system's
+  // default); recording waits for start(). Undoes its partial work on
+  // failure. A stream on a named input never follows the server to another
+  // one: when that input goes away the stream ends and `lost` is called.
   [[nodiscard]] int open(const StreamFormat& format, std::size_t blockSamples, const char* device = nullptr);
+  // Called on the sound thread with the lock held when the named input of
+  // an open stream went away while the server stayed (it must only post).
+  // Set before open.
+  void setDeviceLost(std::function<void()> lost) { deviceLost_ = std::move(lost); }
+  // The input the open stream records, "" for the server's default.
+  const std::string& device() const { return device_; }
   // Queues an empty block of blockSamples samples; the memory must stay
   // valid until the block comes back. Takes no lock, so handing a block back
   // never waits for the sound thread; one thread at a time may call it, and
@@ -53,6 +61,8 @@ class InputConnection {
 
   static void onStreamState(pa_stream* s, void* self);
   static void onRead(pa_stream* s, size_t bytes, void* self);
+  static void onMoved(pa_stream* s, void* self);
+  void deviceGone();
   void readAvailable();
   void take(const std::int16_t* data, std::size_t count);
   void dropStream();
@@ -61,6 +71,10 @@ class InputConnection {
   // Set at construction, read only.
   std::string name_;
   BlockReturned returned_;
+  std::function<void()> deviceLost_;
+  // The named input of the open stream; set by open under the main-loop
+  // lock, read by the sound thread and the opening thread.
+  std::string device_;
   // Guarded by the main-loop lock: set by open and close (caller thread),
   // read by the sound thread's read callback.
   pa_sample_spec spec_{};

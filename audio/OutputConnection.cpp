@@ -81,7 +81,9 @@ int OutputConnection::open(const StreamFormat& format, bool startPaused, OutputB
   const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
                                        PA_STREAM_INTERPOLATE_TIMING | (startPaused ? PA_STREAM_START_CORKED : 0));
   int err = kOk;
-  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+  // The output chosen for this run, else the server's default.
+  const char* sink = pc.chosenSink().empty() ? nullptr : pc.chosenSink().c_str();
+  if (pa_stream_connect_playback(stream_, sink, &attr, flags, nullptr, nullptr) < 0) {
     err = pa_context_errno(pc.context());
   } else {
     // 3. Wait for the stream to settle.

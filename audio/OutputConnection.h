@@ -1,5 +1,6 @@
 #pragma once
-// OutputConnection: one playback stream to the default output device.
+// OutputConnection: one playback stream to the output chosen for the run
+// (PulseContext::chooseDevices), else the server's default.
 // Blocks written to it play back to back, without gaps, in write order; a
 // write returns at once (the data is copied to the server's buffer). Each
 // block gets one done notice, in write order, when it has been played or
@@ -60,7 +61,7 @@ class OutputConnection {
   OutputConnection(const OutputConnection&) = delete;
   OutputConnection& operator=(const OutputConnection&) = delete;
 
-  // Opens the default output for 16-bit PCM of the given rate and channels;
+  // Opens the output for 16-bit PCM of the given rate and channels;
   // started held (paused) when asked. Undoes its partial work on failure.
   [[nodiscard]] int open(const StreamFormat& format, bool startPaused = false, OutputBuffering buffering = {});
   [[nodiscard]] int write(const void* data, std::size_t bytes, std::uint64_t tag);

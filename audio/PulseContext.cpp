@@ -38,6 +38,7 @@ void PulseContext::contextStateChanged() {
   const pa_context_state_t state = pa_context_get_state(context_);
   if (state == PA_CONTEXT_READY) {
     wasReady_ = true;
+    subscribeToDevices();
     if (reconnecting_) {
       reconnecting_ = false;
       std::fprintf(stderr, "zant: sound server is back; sound resumes\n");
@@ -53,6 +54,47 @@ void PulseContext::contextStateChanged() {
     if (reconnecting_) scheduleRetry();
   }
   signal();
+}
+
+// Every context watches the outputs and inputs for its device listeners.
+void PulseContext::subscribeToDevices() {
+  pa_context_set_subscribe_callback(context_, &PulseContext::onDeviceEvent, this);
+  const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE);
+  if (pa_operation* op = pa_context_subscribe(context_, mask, &PulseContext::onSubscribed, this))
+    pa_operation_unref(op);
+  else
+    std::fprintf(stderr, "zant: devices not watched: %s\n", pa_strerror(pa_context_errno(context_)));
+}
+
+void PulseContext::onSubscribed(pa_context* c, int success, void*) {
+  if (!success) std::fprintf(stderr, "zant: devices not watched: %s\n", pa_strerror(pa_context_errno(c)));
+}
+
+void PulseContext::onDeviceEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self) {
+  auto* me = static_cast<PulseContext*>(self);
+  const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+  if (facility != PA_SUBSCRIPTION_EVENT_SINK && facility != PA_SUBSCRIPTION_EVENT_SOURCE) return;
+  const DeviceEvent event{facility == PA_SUBSCRIPTION_EVENT_SINK,
+                          pa_subscription_event_type_t(type & PA_SUBSCRIPTION_EVENT_TYPE_MASK), index};
+  for (auto& [id, listener] : me->deviceListeners_) listener(event);
+}
+
+void PulseContext::chooseDevices(std::string sink, std::string source) {
+  LoopLock lock;
+  sink_ = std::move(sink);
+  source_ = std::move(source);
+}
+
+int PulseContext::addDeviceListener(std::function<void(const DeviceEvent&)> listener) {
+  LoopLock lock;
+  const int id = nextListener_++;
+  deviceListeners_.emplace(id, std::move(listener));
+  return id;
+}
+
+void PulseContext::removeDeviceListener(int id) {
+  LoopLock lock;
+  deviceListeners_.erase(id);
 }
 
 void PulseContext::scheduleRetry() {
@@ -122,6 +164,7 @@ void PulseContext::dropContext() {
   if (!context_) return;
   if (const char* server = pa_context_get_server(context_)) lastServer_ = server;
   pa_context_set_state_callback(context_, nullptr, nullptr);
+  pa_context_set_subscribe_callback(context_, nullptr, nullptr);
   pa_context_disconnect(context_);
   pa_context_unref(context_);
   context_ = nullptr;

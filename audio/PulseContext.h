@@ -56,6 +56,25 @@ class PulseContext {
   int addReconnectListener(std::function<void()> listener);
   void removeReconnectListener(int id);
 
+  // The output and the input that streams opened from now on use; empty
+  // for the server's default. Call without the lock held, before the
+  // streams open.
+  void chooseDevices(std::string sink, std::string source);
+  // With the lock held (or without, from the thread that chose).
+  const std::string& chosenSink() const { return sink_; }
+  const std::string& chosenSource() const { return source_; }
+
+  // Outputs and inputs that come, go or change on the server: every
+  // listener is called on the sound thread with the lock held (it must
+  // only post work elsewhere). Returns an id for removal.
+  struct DeviceEvent {
+    bool sink = false;                                              // an output; else an input
+    pa_subscription_event_type_t type = PA_SUBSCRIPTION_EVENT_NEW;  // NEW, CHANGE or REMOVE
+    std::uint32_t index = 0;
+  };
+  int addDeviceListener(std::function<void(const DeviceEvent&)> listener);
+  void removeDeviceListener(int id);
+
   pa_context* context() const { return context_; }
   pa_threaded_mainloop* mainloop() const { return loop_; }
 
@@ -76,6 +95,9 @@ class PulseContext {
   static void onContextState(pa_context* c, void* self);
   static void onWaitTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   static void onServerInfo(pa_context*, const pa_server_info* info, void* self);
+  static void onDeviceEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* self);
+  static void onSubscribed(pa_context*, int success, void* self);
+  void subscribeToDevices();
   static void onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
   void contextStateChanged();
   void startContext();
@@ -93,6 +115,9 @@ class PulseContext {
   std::string lastServer_;  // the address the last dropped context tried
   int nextListener_ = 1;
   std::map<int, std::function<void()>> listeners_;
+  std::map<int, std::function<void(const DeviceEvent&)>> deviceListeners_;
+  std::string sink_;    // chosen output, empty: the default
+  std::string source_;  // chosen input, empty: the default
 };
 
 // Holds the main-loop lock for one scope (a no-op inside the loop thread,

@@ -7,6 +7,7 @@
 #include "check/BuiltInPlans.h"
 #include "console/CallRecords.h"
 #include "console/CloseOnSignal.h"
+#include "console/DeviceChoice.h"
 #include "console/Options.h"
 #include "console/PlanRuns.h"
 #include "console/Recording.h"
@@ -90,6 +91,9 @@ int runConsole(int argc, char** argv) {
     }
   }
   const CloseOnSignal closeOnSignal;
+  // The output and input: named, remembered or the server's defaults; one
+  // an option names that the server lacks ends start-up.
+  if (!applyDeviceChoice(options)) return 1;
   // Declared before the window so that they go after it: the capture,
   // stopped with the window, still ends the recogniser's stream, and what
   // the recogniser delivers meanwhile still finds its outputs.

@@ -1,5 +1,6 @@
 #include "console/CallRecords.h"
 
+#include "console/DevicesDialog.h"
 #include "console/JournalWindow.h"
 #include "console/Recording.h"
 #include "console/RecordingBar.h"
@@ -37,6 +38,11 @@ CallRecords::CallRecords(const ConsoleOptions& options, TALAudioIn& capture, Rec
     // Closing the console ends the program, journal or not.
     journal_->setAttribute(Qt::WA_QuitOnClose, false);
     if (recording) addRecordingBar(*journal_, *recording);
+    addDevicesAction(*journal_->toolBar());
+    // The named input going away and coming back, as a line in the journal.
+    capture.setInputNotice([this](bool, const std::string& line) {
+      inputNotes_.post([this, text = QString::fromStdString(line)] { journal_->noteInput(text); });
+    });
   }
   queueRemote_ = options.scpi.has_value();
 }

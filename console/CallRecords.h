@@ -55,6 +55,9 @@ class CallRecords : public QObject {
   // Written by the recogniser's thread (post), run on this object's thread;
   // one element is one record's delivery.
   threads::CrossThreadCall deliveries_;
+  // Written by the capture thread (post), run on this object's thread; one
+  // element is a line about the named input going or coming back.
+  threads::CrossThreadCall inputNotes_;
   // Last, so that it goes first: its thread ends before what it feeds and
   // before anything it posts to.
   std::unique_ptr<LiveRecogniser> recogniser_;

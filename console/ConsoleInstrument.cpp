@@ -115,6 +115,15 @@ class ConsoleInstrument final : public scpi::Instrument {
     }
     return RecordingRefusal{Why::Failed, s.why};
   }
+  void watchRecordingFailures(std::function<void(const std::string&)> notice) override {
+    if (!recording_) return;
+    QObject::disconnect(failureWatch_);
+    if (!notice) return;
+    failureWatch_ =
+        QObject::connect(recording_, &Recording::changed, [notice = std::move(notice)](const QString& failure) {
+          if (!failure.isEmpty()) notice(failure.toStdString());
+        });
+  }
   void stopRecording() override {
     if (recording_) recording_->stop();
   }
@@ -151,6 +160,7 @@ class ConsoleInstrument final : public scpi::Instrument {
 
   TForm1& form_;
   Recording* recording_;
+  QMetaObject::Connection failureWatch_;  // to the recording's failures, for the server
   PlanRuns* runs_;
   // Sequences not heard that an action has said so far.
   std::uint64_t claimed_ = 0;

@@ -99,6 +99,7 @@ JournalWindow::JournalWindow(QWidget* parent, int rowsKept)
       table_(new QTableWidget(0, int(kColumns.size()), this)),
       letGoLine_(new QLabel(this)),
       saveLine_(new QLabel(this)),
+      inputLine_(new QLabel(this)),
       rowsKept_(std::max(1, rowsKept)) {
   setWindowTitle(QStringLiteral("Журнал приёма"));
   resize(760, 300);
@@ -112,6 +113,8 @@ JournalWindow::JournalWindow(QWidget* parent, int rowsKept)
   letGoLine_->hide();
   saveLine_->setContentsMargins(6, 2, 6, 2);
   saveLine_->hide();
+  inputLine_->setContentsMargins(6, 2, 6, 2);
+  inputLine_->hide();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -119,9 +122,15 @@ JournalWindow::JournalWindow(QWidget* parent, int rowsKept)
   layout->addWidget(table_);
   layout->addWidget(letGoLine_);
   layout->addWidget(saveLine_);
+  layout->addWidget(inputLine_);
   addSaveActions();
   auto* copy = new QShortcut(QKeySequence::Copy, table_);
   connect(copy, &QShortcut::activated, this, [this] { QApplication::clipboard()->setText(selectedText()); });
+}
+
+void JournalWindow::noteInput(const QString& line) {
+  inputLine_->setText(QTime::currentTime().toString("HH:mm:ss") + QStringLiteral(": ") + line);
+  inputLine_->show();
 }
 
 void JournalWindow::add(const decode::Record& r) {

@@ -60,6 +60,10 @@ class JournalWindow : public QWidget {
   QAction* saveSelectedAction() const { return saveSelected_; }
   // The line that says what the last save did (hidden before any).
   QLabel* saveLine() const { return saveLine_; }
+  // The input went away or came back: the line under the table says so,
+  // with the time of day (hidden before anything happened).
+  void noteInput(const QString& line);
+  QLabel* inputLine() const { return inputLine_; }
 
   // A kind in the window's words ("канал" for channel).
   static QString kindText(decode::Kind kind);
@@ -75,6 +79,7 @@ class JournalWindow : public QWidget {
   QTableWidget* table_;
   QLabel* letGoLine_;
   QLabel* saveLine_;
+  QLabel* inputLine_;
   int rowsKept_;
   long long letGo_ = 0;
   // The records of the rows, oldest first: row r shows the record

@@ -167,6 +167,16 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
                                    "Lets SCPI clients run plan files of DIR by their plain names (CHECk:RUN); "
                                    "without it they run built-in plans only.",
                                    "DIR");
+  const QCommandLineOption sink("sink",
+                                "Plays the calls and the pilot on the sound server's output NAME (a sink, as "
+                                "'pactl list short sinks' names it) instead of the one saved in the journal "
+                                "window's devices dialog or the server's default.",
+                                "NAME");
+  const QCommandLineOption source("source",
+                                  "Records, shows and recognises the server's input NAME (a source, as 'pactl list "
+                                  "short sources' names it) instead of the one saved in the journal window's "
+                                  "devices dialog or the server's default; while it is away the capture pauses.",
+                                  "NAME");
   parser.addOption(help);
   const QCommandLineOption version = parser.addVersionOption();
   parser.addOption(printCalls);
@@ -177,6 +187,8 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   parser.addOption(recordDir);
   for (const QCommandLineOption* o : {&run, &report, &operatorName, &radio, &exitWhenDone, &listPlans, &planDir})
     parser.addOption(*o);
+  parser.addOption(sink);
+  parser.addOption(source);
   const bool parsed = parser.parse(withPrintCallsValue(withScpiValue(withoutQtOptions(arguments))));
   const QString format = parsed && parser.isSet(printCalls) ? parser.value(printCalls) : QString("json");
   const bool badFormat = format != "json" && format != "csv";
@@ -195,6 +207,9 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   QString recordFault = parsed ? recordingFault(parser, record, recordDir) : QString();
   if (parsed && recordFault.isEmpty())
     recordFault = planRunFault(parser, run, {&report, &operatorName, &radio, &exitWhenDone}, planDir);
+  for (const QCommandLineOption* device : {&sink, &source})
+    if (recordFault.isEmpty() && parsed && parser.isSet(*device) && parser.value(*device).trimmed().isEmpty())
+      recordFault = "--" + device->names().first() + ": want a device name";
   if (!parsed || !parser.positionalArguments().isEmpty() || badAddress || badClients || clientsAlone || badFormat ||
       !recordFault.isEmpty()) {
     const QString why = !parsed                  ? parser.errorText()
@@ -241,6 +256,8 @@ bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, 
   options->radio = parser.value(radio);
   options->exitWhenDone = parser.isSet(exitWhenDone);
   options->planDir = parser.value(planDir);
+  options->sink = parser.value(sink);
+  options->source = parser.value(source);
   return true;
 }
 

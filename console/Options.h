@@ -37,6 +37,11 @@ struct ConsoleOptions {
   // Where remote clients name plan files (CHECk:RUN); empty: built-in
   // plans only.
   QString planDir;
+  // The output (sink) and input (source) of the sound server for this run,
+  // by name; empty: the one remembered from the devices dialog, else the
+  // server's default.
+  QString sink;
+  QString source;
   // Whether recordings can be made: asked for at start-up, or from the
   // journal window or a remote client.
   bool wantsRecording() const { return !record.isEmpty() || journal || scpi.has_value() || !reportDir.isEmpty(); }
@@ -58,7 +63,8 @@ struct ConsoleOptions {
 // argument, a --scpi value that is no address, a --scpi-clients value that is
 // no count (or comes without --scpi), a --record file of no format it writes
 // or a --record-dir that is no folder, --report, --operator, --radio or
-// --exit-when-done without --run, a --plan-dir that is no folder prints the usage on standard error and sets it
+// --exit-when-done without --run, a --plan-dir that is no folder, an empty
+// --sink or --source prints the usage on standard error and sets it
 // to 2. Returns false when the program
 // is to exit with *exitCode.
 bool parseConsoleOptions(const QStringList& arguments, ConsoleOptions* options, int* exitCode);

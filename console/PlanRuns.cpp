@@ -1,5 +1,6 @@
 #include "console/PlanRuns.h"
 
+#include "audio/PulseContext.h"
 #include "check/BuiltInPlans.h"
 #include "check/RunJson.h"
 #include "console/CheckWindow.h"
@@ -28,10 +29,18 @@ namespace {
 
 // The sound devices a run names in its report: those the streams are
 // pointed at, or the server's defaults.
+// The devices chosen at start-up (--sink, --source, the devices dialog's
+// remembered choice), else what the environment gives the server's client.
 std::pair<std::string, std::string> soundDevices() {
+  const sound::PulseContext& server = sound::PulseContext::instance();
   const char* sink = std::getenv("PULSE_SINK");
   const char* source = std::getenv("PULSE_SOURCE");
-  return {sink && *sink ? sink : "default sink", source && *source ? source : "default source"};
+  return {!server.chosenSink().empty() ? server.chosenSink()
+          : sink && *sink              ? sink
+                                       : "default sink",
+          !server.chosenSource().empty() ? server.chosenSource()
+          : source && *source            ? source
+                                         : "default source"};
 }
 
 }  // namespace

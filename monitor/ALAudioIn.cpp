@@ -12,6 +12,13 @@
 
 namespace zant {
 
+namespace {
+std::string goneLine(const std::string& input) {
+  return "input " + input + " is gone; the capture waits for it and measures nothing else";
+}
+std::string backLine(const std::string& input) { return "input " + input + " is back; the capture resumes"; }
+}  // namespace
+
 TALAudioIn::TALAudioIn(AudioInSettings settings)
     : settings_(std::move(settings)),
       device_("capture", [this](std::uint64_t tag, bool filled) { onBlockReturned(tag, filled); }) {
@@ -20,10 +27,19 @@ TALAudioIn::TALAudioIn(AudioInSettings settings)
   reconnectListener_ = sound::PulseContext::instance().addReconnectListener([this] {
     post({NoticeKind::ServerBack, 0, std::chrono::steady_clock::now()});
   });
+  // A named input that went away is never replaced by another: the
+  // capture waits for an input to appear and tries it.
+  device_.setDeviceLost([this] { post({NoticeKind::InputGone, 0, std::chrono::steady_clock::now()}); });
+  deviceListener_ =
+      sound::PulseContext::instance().addDeviceListener([this](const sound::PulseContext::DeviceEvent& e) {
+        if (!e.sink && e.type == PA_SUBSCRIPTION_EVENT_NEW && inputAway_.load(std::memory_order_acquire))
+          post({NoticeKind::InputAdded, 0, std::chrono::steady_clock::now()});
+      });
 }
 
 TALAudioIn::~TALAudioIn() {
   sound::PulseContext::instance().removeReconnectListener(reconnectListener_);
+  sound::PulseContext::instance().removeDeviceListener(deviceListener_);
   // 1. Stop if the owner did not; a failing reset cannot be reported here.
   try {
     Stop();
@@ -138,6 +154,8 @@ void TALAudioIn::captureLoop() {
     if (ending_.load(std::memory_order_acquire)) return;
     if (notice.kind == NoticeKind::Data) handleReturnedBlock(notice);
     if (notice.kind == NoticeKind::ServerBack) reopenAfterServerLoss();
+    if (notice.kind == NoticeKind::InputGone) inputGone();
+    if (notice.kind == NoticeKind::InputAdded) inputAdded();
   }
 }
 
@@ -178,6 +196,26 @@ void TALAudioIn::handleReturnedBlock(const Notice& notice) {
 void TALAudioIn::reopenAfterServerLoss() {
   std::lock_guard lock(captureLock_);
   if (!running_ || stopRequested_.load(std::memory_order_acquire) || device_.isOpen()) return;
+  if (const int rc = reopen(); rc != sound::kOk) {
+    std::fprintf(stderr, "zant: recording did not resume: %s - %d\n", sound::resultText(rc).c_str(), rc);
+    // The server came back without the named input: waited for as one
+    // that went away.
+    if (rc == PA_ERR_NOENTITY && !device_.device().empty() && !inputAway_.exchange(true, std::memory_order_acq_rel)) {
+      const std::string line = goneLine(device_.device());
+      std::fprintf(stderr, "zant: %s\n", line.c_str());
+      if (inputNotice_) inputNotice_(false, line);
+    }
+    return;
+  }
+  if (inputAway_.exchange(false, std::memory_order_acq_rel) && inputNotice_) {
+    const std::string line = backLine(device_.device());
+    std::fprintf(stderr, "zant: %s\n", line.c_str());
+    inputNotice_(true, line);
+  }
+}
+
+// A fresh stream with a fresh queue of 40; the capture lock is held.
+int TALAudioIn::reopen() {
   releaseAllBlocks();
   device_.close();
   ++run_;
@@ -186,11 +224,54 @@ void TALAudioIn::reopenAfterServerLoss() {
   int rc = device_.open(format(), std::size_t(settings_.BufferSize), deviceName());
   if (rc == sound::kOk) rc = device_.start();
   if (rc != sound::kOk) {
-    std::fprintf(stderr, "zant: recording did not resume: %s - %d\n", sound::resultText(rc).c_str(), rc);
     device_.close();
-    return;
+    return rc;
   }
   for (int i = 0; i < kQueuedBlocks; ++i) queueBlock();
+  return sound::kOk;
+}
+
+// The named input went away while the server stayed: the stream it had is
+// over, and no other input takes its place. The consumers get no block
+// until it is back (the views stand still, the recogniser and a recording
+// wait); the next block they get is the input's again.
+void TALAudioIn::inputGone() {
+  std::string name;
+  {
+    std::lock_guard lock(captureLock_);
+    if (!running_ || stopRequested_.load(std::memory_order_acquire) || device_.isOpen()) return;
+    name = device_.device();
+    releaseAllBlocks();
+    device_.close();
+    inputAway_.store(true, std::memory_order_release);
+  }
+  const std::string line = goneLine(name);
+  std::fprintf(stderr, "zant: %s\n", line.c_str());
+  if (inputNotice_) inputNotice_(false, line);
+  // It may have come back before the capture noticed.
+  inputAdded();
+}
+
+// An input appeared: if it is the one the capture waits for, recording
+// resumes on it.
+void TALAudioIn::inputAdded() {
+  std::string name;
+  {
+    std::lock_guard lock(captureLock_);
+    if (!running_ || stopRequested_.load(std::memory_order_acquire) || !inputAway_.load(std::memory_order_acquire))
+      return;
+    name = device_.device();
+    if (const int rc = reopen(); rc != sound::kOk) {
+      // Another input came, not ours: keep waiting.
+      if (rc != PA_ERR_NOENTITY)
+        std::fprintf(stderr, "zant: input %s not reopened: %s - %d\n", name.c_str(), sound::resultText(rc).c_str(), rc);
+      return;
+    }
+    inputAway_.store(false, std::memory_order_release);
+  }
+  const std::string line = backLine(name);
+  std::fprintf(stderr, "zant: %s\n", line.c_str());
+  if (inputNotice_) inputNotice_(true, line);
 }
 
 void TALAudioIn::handOn(const CaptureBlock& block, std::int64_t wallMicros) {

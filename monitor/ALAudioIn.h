@@ -1,5 +1,6 @@
 #pragma once
-// TALAudioIn: records the default input, 22050 Hz mono 16-bit, from start-up
+// TALAudioIn: records the input chosen for the run (else the server's
+// default), 22050 Hz mono 16-bit, from start-up
 // to shut-down and hands every block of 1024 samples (about 46.4 ms), whole
 // and in arrival order, to its consumers on its own capture thread, each
 // with the wall-clock instant its first sample was taken.
@@ -56,6 +57,14 @@ class TALAudioIn {
   const AudioInSettings& settings() const { return settings_; }
   // Called on the capture thread after every hand-off; set before Start.
   void setHandOffProbe(std::function<void(const HandOffTiming&)> probe) { probe_ = std::move(probe); }
+  // Called on the capture thread when the named input went away (present
+  // false: no block reaches a consumer until it is back) and when it came
+  // back (true); `line` says so in a sentence. It must only post. Set
+  // before Start.
+  using InputNotice = std::function<void(bool present, const std::string& line)>;
+  void setInputNotice(InputNotice notice) { inputNotice_ = std::move(notice); }
+  // Whether the named input is away now (the capture waits for it).
+  bool inputAway() const { return inputAway_.load(std::memory_order_acquire); }
   // Connected once, before Start; consumers are called in the order added.
   void addOutput(SampleReceiver* consumer) { consumers_.push_back(consumer); }
 
@@ -74,7 +83,9 @@ class TALAudioIn {
   threads::ThreadPriority capturePriority() const { return priority_.load(std::memory_order_acquire); }
 
  private:
-  enum class NoticeKind { End, Data, ServerBack };
+  // ServerBack: the server answers again; InputGone: the named input went
+  // away; InputAdded: an input appeared on the server.
+  enum class NoticeKind { End, Data, ServerBack, InputGone, InputAdded };
   struct Notice {
     NoticeKind kind = NoticeKind::End;  // Data: a block came back from the device
     std::uint64_t tag = 0;
@@ -90,6 +101,9 @@ class TALAudioIn {
   void handleReturnedBlock(const Notice& notice);
   void post(const Notice& notice);
   void reopenAfterServerLoss();
+  [[nodiscard]] int reopen();
+  void inputGone();
+  void inputAdded();
   void queueBlock();
   void handOn(const CaptureBlock& block, std::int64_t wallMicros);
   void releaseAllBlocks();
@@ -128,6 +142,10 @@ class TALAudioIn {
   threads::Semaphore noticeCount_;
 
   int reconnectListener_ = 0;
+  int deviceListener_ = 0;
+  InputNotice inputNotice_;
+  // Set and cleared by the capture thread, read by any.
+  std::atomic<bool> inputAway_{false};
   std::atomic<bool> ending_{false};
   std::atomic<bool> stopRequested_{false};  // set by Stop before it takes the capture lock
   std::atomic<std::uint64_t> handedOn_{0};

@@ -107,6 +107,11 @@ class Instrument {
   virtual void stopCheck() {}
   // The last run's steps and verdicts as one JSON object; "{}" before any.
   virtual std::string checkResult() const { return "{}"; }
+  // Installs the function called when a running recording stops because
+  // its file could not be written (a full disk, a lost file system), with
+  // a line naming the file and the reason; nullptr removes it. Called on
+  // the user-interface thread.
+  virtual void watchRecordingFailures(std::function<void(const std::string& detail)> notice) { (void)notice; }
   // Whether any client is connected now, said each time that changes: a
   // script driving the instrument expects its commands to sound as
   // promptly as a click.

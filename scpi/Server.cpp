@@ -36,6 +36,10 @@ Server::Server(Instrument& instrument, RecordSource& records, QObject* parent)
     : QObject(parent), instrument_(instrument), records_(records) {
   // The notice comes from the sound thread: it only posts.
   instrument_.watchIdle([this] { idleNotices_.post([this] { outputMayBeIdle(); }); });
+  // A recording whose file could not be written stopped: the clients find
+  // why in the error queue.
+  instrument_.watchRecordingFailures(
+      [this](const std::string& detail) { status_.report(Error::MassStorageError, "recording stopped, " + detail); });
   // A record comes from inside whatever delivered it, maybe a command's
   // pending events: the waiting sessions go on from a turn of their own.
   // A record dropped unread is an error of the instrument's, as a full
@@ -52,6 +56,7 @@ Server::Server(Instrument& instrument, RecordSource& records, QObject* parent)
 
 Server::~Server() {
   instrument_.watchIdle(nullptr);
+  instrument_.watchRecordingFailures(nullptr);
   records_.setNotices(nullptr, nullptr);
   listeners_.clear();
   for (ClientConnection* c : clients_) delete c;

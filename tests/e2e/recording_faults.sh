@@ -3,7 +3,7 @@
 # FLAC). A file system that fills up (a 64 KiB tmpfs; where mounting is not
 # allowed, a 64 KiB file size limit, which the console meets as a failed
 # write too): one line on standard error, the recording stops, the console
-# goes on.
+# goes on, and a connected SCPI client finds the failure in the error queue.
 source "$(dirname "$0")/recording_lib.bash"
 
 for kind in wav flac; do
@@ -33,6 +33,13 @@ fi
 expect_reply "MMEM:REC:STAR \"full.wav\";:MMEM:REC?" 1
 wait_stderr "recording into .*full.wav stopped" 1 15
 expect_reply "MMEM:REC?" 0
+# The connected client finds why in the error queue: a mass storage error
+# naming the file, once.
+err=$(lxi_scpi "SYST:ERR?")
+echo "error queue: $err"
+[[ "$err" == "-250,\"Mass storage error;recording stopped, $E2E_TMP/full/full.wav: "* ]] ||
+  fail "SYST:ERR? gave '$err', want -250 naming full.wav"
+expect_reply "SYST:ERR?" '0,"No error"'
 expect_reply "CHAN 4;*OPC?" 1
 [ "$(grep -c 'recording' "$E2E_TMP/zant.err")" = 1 ] || { cat "$E2E_TMP/zant.err" >&2; fail "more than one line"; }
 grep 'recording' "$E2E_TMP/zant.err"

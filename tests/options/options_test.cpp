@@ -79,6 +79,28 @@ TEST(ConsoleOptions, RecordNamesTheFileAndRecordDirTheFolder) {
   }
 }
 
+// The output and the input named for the run; empty without the options.
+TEST(ConsoleOptions, SinkAndSourceNameTheDevices) {
+  struct Case {
+    QStringList args;
+    QString sink, source;
+  };
+  const Case table[] = {
+      {{}, "", ""},
+      {{"--sink", "alsa_output.usb-radio"}, "alsa_output.usb-radio", ""},
+      {{"--source=alsa_input.usb-radio.mono", "--journal"}, "", "alsa_input.usb-radio.mono"},
+      {{"--sink=a", "--source", "a.monitor"}, "a", "a.monitor"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    ConsoleOptions options;
+    int rc = -1;
+    ASSERT_TRUE(parseConsoleOptions(QStringList{"zant"} + c.args, &options, &rc));
+    EXPECT_EQ(options.sink, c.sink);
+    EXPECT_EQ(options.source, c.source);
+  }
+}
+
 // How many remote clients are served at once: the default, or the count
 // given.
 TEST(ConsoleOptions, ScpiClientsSetsHowManyAreServed) {
@@ -131,6 +153,9 @@ TEST(ConsoleOptions, HelpAndWrongOptionsEndTheProgramWithTheirCode) {
       {{"--exit-when-done"}, 2},
       {{"--run"}, 2},
       {{"--scpi", "--plan-dir", "/no/such/folder"}, 2},
+      {{"--sink"}, 2},
+      {{"--sink="}, 2},
+      {{"--source", " "}, 2},
   };
   for (const auto& [args, want] : table) {
     SCOPED_TRACE(args.join(' ').toStdString());
