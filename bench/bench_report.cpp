@@ -23,16 +23,19 @@ using namespace zant;
 using namespace zant::report;
 namespace fs = std::filesystem;
 
+// The run's calls as its recording, written whole into `path`.
+bool writeRecording(const std::string& path, const test::PlanRun& run) {
+  SoundFileWriter::Made made = SoundFileWriter::create(path, kSampleRate);
+  return made.file && made.file->write(test::callsRecording(run)) && made.file->close();
+}
+
 void BM_FinishHundredSteps(benchmark::State& state) {
   const test::PlanRun run = test::expectRun(100);
   QTemporaryDir tmp;
   const std::string recording = tmp.path().toStdString() + "/recording.flac";
-  {
-    SoundFileWriter::Made made = SoundFileWriter::create(recording, kSampleRate);
-    if (!made.file || !made.file->write(test::callsRecording(run)) || !made.file->close()) {
-      state.SkipWithError("cannot write the recording");
-      return;
-    }
+  if (!writeRecording(recording, run)) {
+    state.SkipWithError("cannot write the recording");
+    return;
   }
   int round = 0;
   std::uintmax_t bytes = 0;
@@ -72,12 +75,9 @@ void BM_ReadRecording(benchmark::State& state) {
   const test::PlanRun run = test::expectRun(100);
   QTemporaryDir tmp;
   const std::string recording = tmp.path().toStdString() + "/recording.flac";
-  {
-    SoundFileWriter::Made made = SoundFileWriter::create(recording, kSampleRate);
-    if (!made.file || !made.file->write(test::callsRecording(run)) || !made.file->close()) {
-      state.SkipWithError("cannot write the recording");
-      return;
-    }
+  if (!writeRecording(recording, run)) {
+    state.SkipWithError("cannot write the recording");
+    return;
   }
   for (auto _ : state) {
     std::size_t samples = 0;

@@ -41,6 +41,9 @@ struct Step {
   int line = 0;                        // where the step starts in its file; 0 in a built-in plan
 };
 
+// The plan's key of the step: "send", "ask", "prompt", "expect", "wait".
+const char* stepKindName(StepKind kind);
+
 struct Plan {
   std::string title;
   int mode = 0;  // the console mode the plan starts in

@@ -27,22 +27,6 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-const char* stepKindName(StepKind kind) {
-  switch (kind) {
-    case StepKind::Send:
-      return "send";
-    case StepKind::Ask:
-      return "ask";
-    case StepKind::Prompt:
-      return "prompt";
-    case StepKind::Expect:
-      return "expect";
-    case StepKind::Wait:
-      break;
-  }
-  return "wait";
-}
-
 std::string runJson(const Plan& plan, const std::vector<StepOutcome>& outcomes, const std::string& state,
                     bool stopped) {
   std::string out = "{\"title\":" + quoted(plan.title) + ",\"plan\":" + quoted(plan.source) +

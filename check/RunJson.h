@@ -9,8 +9,6 @@
 
 namespace zant::check {
 
-const char* stepKindName(StepKind kind);  // "send", "ask", "prompt", "expect", "wait"
-
 // {"title":...,"plan":...,"state":...,"verdict":...,"stopped":...,"steps":[{"number":1,"kind":"send",
 //  "text":"channel 12","verdict":"pass","reason":"","answer":true,"record":{...}},...]};
 // "answer" for answered questions, "record" for expect steps that took one.

@@ -35,7 +35,7 @@ QJsonObject limits(const check::Step& step) {
 QJsonObject stepObject(std::size_t index, const check::Step& step, const check::StepOutcome& o) {
   QJsonObject out;
   out["index"] = qint64(index + 1);
-  out["kind"] = stepKindName(step.kind);
+  out["kind"] = check::stepKindName(step.kind);
   out["text"] = text(step.text);
   if (step.line > 0) out["line"] = step.line;
   const QJsonObject l = limits(step);
@@ -110,7 +110,7 @@ std::string reportCsv(const check::Plan& plan, const StepsSoFar& steps) {
     const check::StepOutcome o = i < steps.size() && steps[i] ? *steps[i] : check::StepOutcome{};
     const bool expect = s.kind == check::StepKind::Expect;
     std::vector<std::string> row = {std::to_string(i + 1),
-                                    stepKindName(s.kind),
+                                    check::stepKindName(s.kind),
                                     s.text,
                                     check::verdictName(o.verdict),
                                     o.reason,

@@ -19,30 +19,14 @@ std::string plain(double v) { return format("%g", v); }
 
 }  // namespace
 
-const char* stepKindName(check::StepKind kind) {
-  switch (kind) {
-    case check::StepKind::Send:
-      return "send";
-    case check::StepKind::Ask:
-      return "ask";
-    case check::StepKind::Prompt:
-      return "prompt";
-    case check::StepKind::Expect:
-      return "expect";
-    case check::StepKind::Wait:
-      break;
-  }
-  return "wait";
-}
-
 std::string stepTitle(const check::Step& step) {
   switch (step.kind) {
     case check::StepKind::Send:
     case check::StepKind::Expect:
-      return std::string(stepKindName(step.kind)) + " " + step.text;
+      return std::string(check::stepKindName(step.kind)) + " " + step.text;
     case check::StepKind::Ask:
     case check::StepKind::Prompt:
-      return std::string(stepKindName(step.kind)) + ": " + step.text;
+      return std::string(check::stepKindName(step.kind)) + ": " + step.text;
     case check::StepKind::Wait:
       break;
   }

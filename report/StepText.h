@@ -8,8 +8,6 @@
 
 namespace zant::report {
 
-// "send", "ask", "prompt", "expect", "wait": the plan's key of the step.
-const char* stepKindName(check::StepKind kind);
 // What the step was: "send channel 12", "ask: Did the radio ...?", "wait 2 s".
 std::string stepTitle(const check::Step& step);
 // The limits an expect step measures against, one a line

@@ -1,7 +1,9 @@
 # Plans run by the real console from the command line with --exit-when-done:
 # a plan that does not load (exit code 2, the file, line and column on
-# standard error, no window), a loopback run in which the console hears its
-# own call (exit code 0), and one that expects another call (exit code 3).
+# standard error, no window), a report folder that is not empty (exit code
+# 2, its name on standard error, nothing written), a loopback run in which
+# the console hears its own call (exit code 0), and one that expects
+# another call (exit code 3).
 source "$(dirname "$0")/lib.bash"
 
 printf 'title = "wrong"\n[[step]]\nexpect = "channel 27"\n' >"$E2E_TMP/wrong.toml"
@@ -10,6 +12,18 @@ rc=0
 [ "$rc" = 2 ] || fail "a wrong plan: exit code $rc, want 2"
 grep -qxF "zant: $E2E_TMP/wrong.toml:3:10: channel 27: mode 0 has no such call" "$E2E_TMP/e" ||
   { cat "$E2E_TMP/e" >&2; fail "a wrong plan: no file:line:column message"; }
+
+# A report folder that holds a file: refused at start, the file untouched.
+mkdir "$E2E_TMP/used"
+echo kept >"$E2E_TMP/used/notes.txt"
+printf 'title = "t"\n[[step]]\nwait = 0.1\n' >"$E2E_TMP/short.toml"
+rc=0
+"$ZANT" --run "$E2E_TMP/short.toml" --report "$E2E_TMP/used" --exit-when-done >"$E2E_TMP/o" 2>"$E2E_TMP/e" || rc=$?
+[ "$rc" = 2 ] || fail "a used report folder: exit code $rc, want 2"
+grep -qF "zant: --report $E2E_TMP/used: " "$E2E_TMP/e" && grep -qF "not empty" "$E2E_TMP/e" ||
+  { cat "$E2E_TMP/e" >&2; fail "a used report folder: no message naming it"; }
+[ "$(ls "$E2E_TMP/used")" = notes.txt ] && [ "$(cat "$E2E_TMP/used/notes.txt")" = kept ] ||
+  fail "a used report folder was written into"
 
 # The console's own channel 12 call, heard at the input.
 for case in "pass|channel 12|0" "fail|channel 13|3"; do
