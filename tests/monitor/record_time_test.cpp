@@ -83,7 +83,7 @@ TEST(RecordTime, CallsTimeIsTheInstantItsFirstSampleReachedTheCapture) {
       },
       5s);
   capture.Stop();
-  if (!all) {
+  if (!all || records.size() != std::size_t(kCalls)) {
     std::lock_guard lock(m);
     for (const decode::Record& r : records) std::printf("heard: %s\n", decode::toJson(r).c_str());
     std::printf("capture: %llu blocks handed on\n", static_cast<unsigned long long>(capture.blocksHandedOn()));
