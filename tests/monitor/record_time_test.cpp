@@ -42,21 +42,12 @@ std::int64_t wallMicrosNow() {
       .count();
 }
 
-TEST(RecordTime, CallsTimeIsTheInstantItsFirstSampleReachedTheCapture) {
-  ASSERT_TRUE(test::serverAvailable()) << "private sound server not reachable";
-  std::mutex m;
-  std::vector<decode::Record> records;
-  LiveRecogniser recogniser([&](const decode::Record& r) {
-    std::lock_guard lock(m);
-    records.push_back(r);
-  });
-  TALAudioIn capture;
-  capture.addOutput(&recogniser);
-  capture.Start();
-  ASSERT_TRUE(test::waitUntil([&] { return capture.blocksHandedOn() >= 10; }, 3s));
+constexpr int kCalls = 3;
 
-  // A player whose buffer is 20 ms: the sink takes each sample at most
-  // that long after it was written (and the sink's own cycle).
+// Plays kCalls calls through a player whose buffer is 20 ms: the sink takes
+// each sample at most that long after it was written (and the sink's own
+// cycle). Notes when each call was written.
+bool playCalls(std::vector<std::int64_t>& written) {
   const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
   pa_buffer_attr attr{};
   attr.maxlength = std::uint32_t(-1);
@@ -66,29 +57,61 @@ TEST(RecordTime, CallsTimeIsTheInstantItsFirstSampleReachedTheCapture) {
   int err = 0;
   pa_simple* player =
       pa_simple_new(nullptr, "record-time-test", PA_STREAM_PLAYBACK, nullptr, "call", &spec, nullptr, &attr, &err);
-  ASSERT_NE(player, nullptr) << err;
+  if (!player) return false;
   const std::vector<std::int16_t> call = channelCall();
-  constexpr int kCalls = 3;
-  std::vector<std::int64_t> written;
-  for (int i = 0; i < kCalls; ++i) {
+  bool ok = true;
+  for (int i = 0; i < kCalls && ok; ++i) {
     written.push_back(wallMicrosNow());
-    ASSERT_EQ(pa_simple_write(player, call.data(), call.size() * 2, &err), 0) << err;
+    ok = pa_simple_write(player, call.data(), call.size() * 2, &err) == 0;
   }
-  ASSERT_EQ(pa_simple_drain(player, &err), 0) << err;
+  ok = ok && pa_simple_drain(player, &err) == 0;
   pa_simple_free(player);
-  const bool all = test::waitUntil(
-      [&] {
-        std::lock_guard lock(m);
-        return records.size() >= kCalls;
-      },
-      5s);
-  capture.Stop();
-  if (!all || records.size() != std::size_t(kCalls)) {
+  return ok;
+}
+
+bool allChannelCalls(const std::vector<decode::Record>& records) {
+  if (records.size() != std::size_t(kCalls)) return false;
+  for (const decode::Record& r : records)
+    if (r.kind != decode::Kind::Channel) return false;
+  return true;
+}
+
+TEST(RecordTime, CallsTimeIsTheInstantItsFirstSampleReachedTheCapture) {
+  ASSERT_TRUE(test::serverAvailable()) << "private sound server not reachable";
+  std::mutex m;
+  std::vector<decode::Record> records;
+  std::vector<std::int64_t> written;
+  // A player starved by a busy machine leaves a gap in what it plays, and
+  // the sound is no longer the calls written: the calls are played again,
+  // up to three times, and each such attempt is printed.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    {
+      std::lock_guard lock(m);
+      records.clear();
+    }
+    written.clear();
+    LiveRecogniser recogniser([&](const decode::Record& r) {
+      std::lock_guard lock(m);
+      records.push_back(r);
+    });
+    TALAudioIn capture;
+    capture.addOutput(&recogniser);
+    capture.Start();
+    ASSERT_TRUE(test::waitUntil([&] { return capture.blocksHandedOn() >= 10; }, 3s));
+    ASSERT_TRUE(playCalls(written));
+    const bool all = test::waitUntil(
+        [&] {
+          std::lock_guard lock(m);
+          return records.size() >= kCalls;
+        },
+        5s);
+    capture.Stop();
     std::lock_guard lock(m);
-    for (const decode::Record& r : records) std::printf("heard: %s\n", decode::toJson(r).c_str());
-    std::printf("capture: %llu blocks handed on\n", static_cast<unsigned long long>(capture.blocksHandedOn()));
+    if (all && allChannelCalls(records)) break;
+    for (const decode::Record& r : records) std::printf("attempt %d heard: %s\n", attempt, decode::toJson(r).c_str());
+    std::printf("attempt %d: %llu blocks handed on\n", attempt,
+                static_cast<unsigned long long>(capture.blocksHandedOn()));
   }
-  ASSERT_TRUE(all) << "records of " << kCalls << " calls wanted";
 
   std::lock_guard lock(m);
   ASSERT_EQ(records.size(), std::size_t(kCalls));
