@@ -49,6 +49,8 @@ std::size_t utf8Length(const std::string& s, std::size_t i) {
   return n;
 }
 
+}  // namespace
+
 // A JSON string of `s`. A file name is whatever bytes the file system
 // holds; what is not UTF-8 becomes U+FFFD, so that every line parses.
 void appendJsonString(std::string& out, const std::string& s) {
@@ -75,7 +77,11 @@ void appendJsonString(std::string& out, const std::string& s) {
   out += '"';
 }
 
-}  // namespace
+std::string jsonString(const std::string& s) {
+  std::string out;
+  appendJsonString(out, s);
+  return out;
+}
 
 double shownError(double v, double unit) { return std::fabs(v) < 0.5 * unit ? 0.0 : finite(v); }
 

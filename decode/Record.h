@@ -65,6 +65,10 @@ std::vector<std::string> csvFields(const Record& record);
 // An error as written at a precision of `unit`: one that rounds to zero is
 // written as zero, without a sign.
 double shownError(double value, double unit);
+// `s` as a JSON string, quoted and escaped; bytes that are not UTF-8 become
+// U+FFFD, so that the line parses whatever the text held.
+void appendJsonString(std::string& out, const std::string& s);
+std::string jsonString(const std::string& s);
 // "0", "1, 2", "" for the journal and the text line.
 std::string modesText(unsigned modes);
 

@@ -12,13 +12,6 @@
 
 namespace zant {
 
-namespace {
-std::string goneLine(const std::string& input) {
-  return "input " + input + " is gone; the capture waits for it and measures nothing else";
-}
-std::string backLine(const std::string& input) { return "input " + input + " is back; the capture resumes"; }
-}  // namespace
-
 TALAudioIn::TALAudioIn(AudioInSettings settings)
     : settings_(std::move(settings)),
       device_("capture", [this](std::uint64_t tag, bool filled) { onBlockReturned(tag, filled); }) {
@@ -201,17 +194,11 @@ void TALAudioIn::reopenAfterServerLoss() {
     // The server came back without the named input: waited for as one
     // that went away.
     if (rc == PA_ERR_NOENTITY && !device_.device().empty() && !inputAway_.exchange(true, std::memory_order_acq_rel)) {
-      const std::string line = goneLine(device_.device());
-      std::fprintf(stderr, "zant: %s\n", line.c_str());
-      if (inputNotice_) inputNotice_(false, line);
+      announceInput(false, device_.device());
     }
     return;
   }
-  if (inputAway_.exchange(false, std::memory_order_acq_rel) && inputNotice_) {
-    const std::string line = backLine(device_.device());
-    std::fprintf(stderr, "zant: %s\n", line.c_str());
-    inputNotice_(true, line);
-  }
+  if (inputAway_.exchange(false, std::memory_order_acq_rel) && inputNotice_) announceInput(true, device_.device());
 }
 
 // A fresh stream with a fresh queue of 40; the capture lock is held.
@@ -231,6 +218,15 @@ int TALAudioIn::reopen() {
   return sound::kOk;
 }
 
+// The line on standard error and to the notice when the named input goes
+// or comes back.
+void TALAudioIn::announceInput(bool back, const std::string& input) {
+  const std::string line = back ? "input " + input + " is back; the capture resumes"
+                                : "input " + input + " is gone; the capture waits for it and measures nothing else";
+  std::fprintf(stderr, "zant: %s\n", line.c_str());
+  if (inputNotice_) inputNotice_(back, line);
+}
+
 // The named input went away while the server stayed: the stream it had is
 // over, and no other input takes its place. The consumers get no block
 // until it is back (the views stand still, the recogniser and a recording
@@ -245,9 +241,7 @@ void TALAudioIn::inputGone() {
     device_.close();
     inputAway_.store(true, std::memory_order_release);
   }
-  const std::string line = goneLine(name);
-  std::fprintf(stderr, "zant: %s\n", line.c_str());
-  if (inputNotice_) inputNotice_(false, line);
+  announceInput(false, name);
   // It may have come back before the capture noticed.
   inputAdded();
 }
@@ -269,9 +263,7 @@ void TALAudioIn::inputAdded() {
     }
     inputAway_.store(false, std::memory_order_release);
   }
-  const std::string line = backLine(name);
-  std::fprintf(stderr, "zant: %s\n", line.c_str());
-  if (inputNotice_) inputNotice_(true, line);
+  announceInput(true, name);
 }
 
 void TALAudioIn::handOn(const CaptureBlock& block, std::int64_t wallMicros) {

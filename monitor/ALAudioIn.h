@@ -104,6 +104,7 @@ class TALAudioIn {
   [[nodiscard]] int reopen();
   void inputGone();
   void inputAdded();
+  void announceInput(bool back, const std::string& input);
   void queueBlock();
   void handOn(const CaptureBlock& block, std::int64_t wallMicros);
   void releaseAllBlocks();
