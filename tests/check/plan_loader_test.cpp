@@ -80,6 +80,84 @@ TEST(PlanLoader, ReadsEveryKindOfStep) {
   EXPECT_EQ(p.steps[8].send.what, SendAction::What::PilotOn);
 }
 
+// The issue's own plan as technicians write it in other editors: with
+// comments and Cyrillic, saved with CR LF line ends, with a UTF-8 byte order
+// mark, the steps as an inline array, keys in another order, whole numbers
+// where the plan allows fractions. Each loads to the same steps.
+struct WrittenElsewhere {
+  const char* name;
+  std::string text;
+};
+
+std::string withCrLf(std::string text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+constexpr const char* kCommented = R"(title = "Проверка приёмника, режим 1"
+mode = 1                       # the console mode the plan starts in
+
+[[step]]
+send = "channel 12"            # channel N | service N | clear | ...
+
+[[step]]
+ask = "Радиостанция приняла вызов по 12 каналу?"
+
+[[step]]
+prompt = "Нажмите ДСП на радиостанции"
+[[step]]
+expect = "service 1"           # any recognised kind and number
+within = 30                    # seconds
+hz_tolerance = 0.5
+ms_tolerance = 10
+level_min = -30
+
+[[step]]
+wait = 2
+)";
+
+const WrittenElsewhere kElsewhere[] = {
+    {"CommentsAndCyrillic", kCommented},
+    {"CrLfLineEnds", withCrLf(kCommented)},
+    {"ByteOrderMark", "\xEF\xBB\xBF" + std::string(kCommented)},
+    {"InlineArrayOfSteps",
+     "mode = 1\ntitle = \"Проверка приёмника, режим 1\"\nstep = [\n  { send = \"channel 12\" },\n"
+     "  { ask = \"Радиостанция приняла вызов по 12 каналу?\" },\n  { prompt = \"Нажмите ДСП на радиостанции\" },\n"
+     "  { level_min = -30.0, ms_tolerance = 10.0, hz_tolerance = 0.5, within = 30.0, expect = \"service 1\" },\n"
+     "  { wait = 2.0 },\n]\n"},
+};
+
+class PlanWrittenElsewhere : public ::testing::TestWithParam<WrittenElsewhere> {};
+
+TEST_P(PlanWrittenElsewhere, LoadsToTheSameSteps) {
+  const LoadedPlan loaded = loadPlanText(GetParam().text, "plan.toml");
+  ASSERT_TRUE(loaded.ok()) << loaded.error;
+  const Plan& p = loaded.plan;
+  EXPECT_EQ(p.title, "Проверка приёмника, режим 1");
+  EXPECT_EQ(p.mode, 1);
+  ASSERT_EQ(p.steps.size(), 5u);
+  EXPECT_EQ(p.steps[0].send.what, SendAction::What::Channel);
+  EXPECT_EQ(p.steps[0].send.number, 12);
+  EXPECT_EQ(p.steps[1].text, "Радиостанция приняла вызов по 12 каналу?");
+  EXPECT_EQ(p.steps[2].text, "Нажмите ДСП на радиостанции");
+  const Step& e = p.steps[3];
+  EXPECT_EQ(e.expect.kind, decode::Kind::Service);
+  EXPECT_EQ(e.expect.number, 1);
+  EXPECT_DOUBLE_EQ(e.withinS, 30.0);
+  EXPECT_DOUBLE_EQ(e.hzTolerancePct, 0.5);
+  EXPECT_DOUBLE_EQ(e.msTolerancePct, 10.0);
+  ASSERT_TRUE(e.levelMinDbfs.has_value());
+  EXPECT_DOUBLE_EQ(*e.levelMinDbfs, -30.0);
+  EXPECT_DOUBLE_EQ(p.steps[4].waitS, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, PlanWrittenElsewhere, ::testing::ValuesIn(kElsewhere),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct WrongPlan {
   const char* name;
   const char* text;
